@@ -1,0 +1,1 @@
+/* keeps a layer without sources linkable */

@@ -1,0 +1,40 @@
+// Files by the game's names. The game writes paths the Windows way
+// ("Graphics\font01.tga"); a '\' in a game path is read as '/'. Every
+// relative name is relative to the current directory.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// The game path with '\' turned into '/'.
+std::string NativePath(const char* gamePath);
+
+// The current directory (no trailing separator); empty on failure.
+std::string CurrentDirectory();
+bool SetCurrentDirectory(const char* path);
+
+bool FileExists(const char* gamePath);
+// fopen with the game path converted; nullptr on failure.
+std::FILE* OpenFile(const char* gamePath, const char* mode);
+// Whole file into bytes; false when it cannot be read.
+bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out);
+// Replaces the whole file atomically: the content goes into a new file in
+// the same folder, flushed, then renamed over the old one. On any failure
+// the old file is untouched and false is returned.
+bool ReplaceFile(const char* gamePath, const void* data, size_t size);
+
+// Names (without folder) of the regular files matching a "folder\*.ext"
+// pattern, in the order the system lists them. The extension compares
+// without regard to letter case, as on Windows.
+std::vector<std::string> ListFiles(const char* gamePattern);
+
+// Opens an http or https address with the desktop's opener, passed as one
+// argument and never through a shell. Anything else is refused (false).
+bool OpenUrl(const char* url);
+// Reads the URL of an Internet shortcut file ("[InternetShortcut]" URL=...).
+bool ReadShortcutUrl(const char* gamePath, std::string& url);
+
+}  // namespace plat

@@ -1,0 +1,58 @@
+// ".x" mesh files and the named texture registry their materials use.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx.h"
+
+// Named textures: images registered by file name, found by the materials of
+// mesh files. One registry for the program.
+namespace TextureRegistry {
+void SetSearchPath(const char* folder);  // prefix for file names ("Graphics\")
+// Registers name (loading happens in Restore); a name already held succeeds.
+HResult Create(const char* fileName, uint32_t stage, bool prefer32Bit);
+HResult Restore(const char* fileName, Device* device);  // makes the device texture
+HResult InvalidateAll();                                 // drops every device texture
+HResult Destroy(const char* fileName);
+Texture* Find(const char* fileName);  // the device texture, or nullptr
+}  // namespace TextureRegistry
+
+struct MeshMaterial {
+    Material material;      // diffuse (with alpha), specular, power, emissive; ambient = diffuse
+    std::string textureFile;  // file name only, or empty
+};
+
+struct MeshPart {  // one mesh of a frame
+    std::vector<MeshVertex> vertices;
+    std::vector<uint16_t> indices;          // triangle list
+    std::vector<uint32_t> faceMaterial;     // per triangle, index into materials
+    std::vector<MeshMaterial> materials;
+};
+
+struct MeshFrame {
+    std::string name;
+    Matrix transform;  // relative to the parent
+    std::vector<MeshPart> meshes;
+    std::vector<std::unique_ptr<MeshFrame>> children;
+};
+
+class MeshFile {
+public:
+    // Loads text, binary or compressed ".x" files; kOk or a negative code.
+    HResult Load(const char* gamePath);
+    // The vertex or index array of the first mesh of the frame with that name,
+    // in the object's own storage (writable; Render draws what is there).
+    MeshVertex* FrameVertices(const char* frameName, uint32_t* count);
+    uint16_t* FrameIndices(const char* frameName, uint32_t* count);
+    MeshFrame* FindFrame(const char* frameName);
+    // Draws every frame under the device's world transform, opaque parts first
+    // and translucent ones after them (source alpha / inverse source alpha);
+    // restores world, material, stage 0 texture and blend states afterwards.
+    HResult Render(Device* device);
+    MeshFrame* Root() { return root_.get(); }
+
+private:
+    std::unique_ptr<MeshFrame> root_;
+};

@@ -1,0 +1,42 @@
+// The scripted window back end: tests drive the game with no real window.
+// Keys and clicks produce the same messages, in the same order, as the SDL
+// back end does for real input (key down, then the character message).
+#pragma once
+#include <cstdint>
+
+#include "platform/window.h"
+
+namespace plat::script {
+
+// Resets queue, key states, cursor, Caps Lock and joystick; selects the
+// scripted back end (no SDL window is opened by anything afterwards).
+void Reset();
+bool Active();
+
+// Key press as a player makes it: KeyDown (and the Char message the key
+// translates to, if any), key held until KeyUp.
+void KeyDown(int vk);
+void KeyUp(int vk);
+void PressKey(int vk);            // down + up
+void TypeChar(unsigned char c);   // the Char message alone
+void TypeText(const char* text);  // Char messages, one per byte
+void SetCapsLock(bool on);
+void SetKeyHeld(int vk, bool held);  // key state only, no message
+
+// Mouse: moves the cursor (queues MouseMove), clicks at the current spot.
+void MoveMouse(int x, int y);
+void ClickLeft(int x, int y);
+void ClickRight(int x, int y);
+
+// Focus, close, the full-screen command.
+void LoseFocus();
+void Close();
+void SendCommand(uint32_t id);
+
+// Joystick: present or not, its position and buttons.
+void SetJoystick(bool present, int x = 32767, int y = 32767, uint32_t buttons = 0);
+
+// The canvas size seen by the game (default 800 x 600).
+void SetClientSize(int width, int height);
+
+}  // namespace plat::script
