@@ -1,0 +1,3 @@
+#include "persist/saved_games.h"
+
+LevelSnapshot LevelStartSnapshot;
