@@ -1,0 +1,129 @@
+// Menus: the model read from a menu XML file, drawing it, and its reaction
+// to window messages (hover, clicks, check boxes, radio groups, sliders,
+// edit boxes). Positions and sizes are client-area fractions.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "app/fixed_text.h"
+#include "platform/types.h"
+
+// The packet the shell hands to a menu: window, message id, the two message
+// parameters, a reserved 0, and the cursor in client pixels at that moment.
+struct MenuMessage {
+    WindowHandle window = nullptr;
+    uint32_t message = 0;
+    uint32_t p1 = 0;
+    int32_t p2 = 0;
+    uint32_t zero = 0;
+    int32_t cursorX = 0;
+    int32_t cursorY = 0;
+};
+
+// Builds the packet, reading the cursor position now (client coordinates).
+MenuMessage MakeMenuMessage(WindowHandle window, uint32_t message, uint32_t p1, int32_t p2);
+
+constexpr int kMaxMenuButtons = 30;
+constexpr int kMaxMenuTexts = 45;
+constexpr int kMaxMenuImages = 20;
+constexpr int kMaxMenuSliders = 5;
+constexpr int kMaxMenuEdits = 3;
+constexpr int kMaxEditLength = 20;  // characters an edit box ever accepts
+
+struct MenuButton {
+    FixedText<40> name;
+    FixedText<40> radioGroup;
+    FixedText<40> text;
+    FixedText<40> align;
+    FixedText<40> stretch;
+    float textSize = 0;
+    float xc = 0, yc = 0, width = 0, height = 0;
+    FixedText<80> outImg, overImg, outImgChecked, overImgChecked;
+    FixedText<40> action;
+    int over = 0;
+    int checked = 0;
+};
+
+struct MenuSlider {
+    FixedText<40> name;
+    float xc = 0, yc = 0;
+    float trackWidth = 0, trackHeight = 0, thumbWidth = 0, thumbHeight = 0;
+    FixedText<80> outSliderImg, overSliderImg, outThumbImg, overThumbImg;
+    FixedText<40> action;
+    int over = 0;
+    float value = 0;
+};
+
+struct MenuEdit {
+    FixedText<40> stretch;
+    FixedText<40> name;
+    FixedText<100> text;
+    FixedText<40> align;
+    FixedText<80> blockedchars;
+    float xc = 0, yc = 0, size = 0, maxlen = 0;
+};
+
+struct MenuImage {
+    FixedText<40> stretch;
+    float xc = 0, yc = 0, width = 0, height = 0;
+    FixedText<80> img;
+};
+
+struct MenuText {
+    FixedText<40> stretch;
+    FixedText<40> name;
+    FixedText<100> text;
+    FixedText<40> align;
+    float xc = 0, yc = 0, size = 0;
+    FixedText<72> font;
+};
+
+class CMenu {
+public:
+    CMenu() = default;
+    virtual ~CMenu() = default;
+
+    // Reads the menu file and restores check boxes and sliders from
+    // config.ini; false (and an empty menu) when the file cannot be read.
+    bool Load(const char* fileName);
+
+    void Draw();
+    // The action name of the element activated, "" when none. The text lives
+    // in the menu.
+    const char* HandleMessage(const MenuMessage& m);
+    const char* HandleMessage(WindowHandle window, uint32_t message, uint32_t code, int32_t lParam,
+                              uint32_t reserved, int x, int y);
+
+    bool IsChecked(const char* name) const;
+    void SetChecked(const char* name, int value);
+    void SelectRadio(int index);
+    float GetTextX(const char* name) const;
+    float GetTextY(const char* name) const;
+    float GetTextSize(const char* name) const;
+
+    FixedText<80> bgImage;
+    float xc = 0, yc = 0, width = 0, height = 0;
+    FixedText<80> clickSound;
+    FixedText<80> overSound;
+    FixedText<70> buttonFont;
+    FixedText<70> buttonOverFont;
+    std::array<MenuButton, kMaxMenuButtons> buttons{};
+    int buttonCount = 0;
+    std::array<MenuText, kMaxMenuTexts> texts{};
+    int textCount = 0;
+    std::array<MenuImage, kMaxMenuImages> images{};
+    int imageCount = 0;
+    std::array<MenuSlider, kMaxMenuSliders> sliders{};
+    int sliderCount = 0;
+    std::array<MenuEdit, kMaxMenuEdits> edits{};
+    int editCount = 0;
+
+private:
+    const MenuText* FindText(const char* name) const;
+    void PlaySound(const char* name) const;
+};
+
+// Hit tests in client pixels; the border pixels do not hit.
+bool HitButton(const MenuButton& button, int x, int y);
+// Position along the track, 0 at its left edge to 1 at its right, or -1.
+float HitSlider(const MenuSlider& slider, int x, int y);

@@ -1,0 +1,76 @@
+// The texture cache and the screen-space quad drawer, and the bitmap font
+// drawn with it. One object, Sprites, for the whole program.
+//
+// 2D positions and sizes are fractions of the current client area: x from the
+// left edge, y from the top edge; positions are centres unless flags say
+// otherwise. Colours are 0xAARRGGBB.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "app/fixed_text.h"
+#include "platform/gfx.h"
+#include "platform/types.h"
+
+// DrawSprite flags
+constexpr uint32_t SPRITE_BLEND = 1;        // alpha-blended, texture x diffuse
+constexpr uint32_t SPRITE_PIXEL_EXACT = 8;  // quad takes the texel size of its rectangle
+
+// DrawString flags
+constexpr uint32_t TEXT_CENTRE = 1;         // centred on x
+constexpr uint32_t TEXT_RIGHT = 2;          // ends at x (wins over TEXT_CENTRE)
+constexpr uint32_t TEXT_PIXEL_EXACT = 0x10; // glyphs at their own pixel size
+
+constexpr unsigned kMaxTextures = 750;
+constexpr unsigned kMaxGlyphs = 255;
+
+// Font grid shared by every sheet (cells per row, rows); 16 x 8 at start.
+extern int FontColumns;
+extern int FontRows;
+
+class CSpriteManager {
+public:
+    CSpriteManager();
+    ~CSpriteManager();
+
+    void SetDevice(WindowHandle window, Device* device);
+
+    // The texture of a file, loaded on first request; nullptr when it cannot
+    // be loaded or the table is full.
+    Texture* GetTexture(const char* name);
+    void LoadTexture(const char* prefix, const char* name);
+    // Releases every texture; the table is empty afterwards. Returns 0.
+    int DeleteAllTextures();
+
+    void GetClientSize(int& width, int& height) const;
+    void GetTextureSize(Texture* texture, int& width, int& height) const;  // 0 x 0 for none
+
+    // One quad centred on (cx, cy) showing (tu0, tv0)-(tu1, tv1) of texture.
+    HResult DrawSprite(Texture* texture, float cx, float cy, float w, float h, float tu0, float tv0, float tu1,
+                       float tv1, Color colour, uint32_t flags);
+
+    // Bitmap font: selects the sheet, re-reads the symbol list and grid from
+    // language.ini; the glyph widths are read by the first call only.
+    void LoadFont(const char* name);
+    const char* GetFontName() const { return fontFileName.c_str(); }
+    int FindSymbol(unsigned char ch) const;  // cell index, or -1
+    // y is the line's vertical centre, size its height; text is translated
+    // first, and a name of a ".png"/".tga" file is drawn as that image.
+    int DrawString(float x, float y, float size, Color colour, uint32_t flags, const char* text);
+
+    // For tests: forget the widths so that the next LoadFont reads them again.
+    void ResetFontForTests();
+
+    Device* device = nullptr;
+    Texture* fontTexture = nullptr;
+    FixedText<255> fontFileName;
+    WindowHandle window = nullptr;
+    FixedText<256> symbolList;
+    std::array<float, kMaxGlyphs> glyphWidths{};
+    int widthsLoaded = 0;
+    std::array<Texture*, kMaxTextures> textures{};
+    std::array<FixedText<255>, kMaxTextures> textureNames{};
+    unsigned textureCount = 0;
+};
+
+extern CSpriteManager Sprites;
