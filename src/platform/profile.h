@@ -1,0 +1,55 @@
+// INI files in the Windows private-profile text layout, read and written so
+// that files from Windows read the same here and ours read the same there.
+//
+// Reading: "[name]" starts a section (name trimmed, up to the first ']');
+// "key=value" splits at the first '='; key and value are trimmed of blanks
+// and tabs, and one outer pair of matching quotes ('"' or '\'') is removed.
+// Names match regardless of ASCII letter case. Lines starting with ';' are
+// comments; lines before the first section belong to no section. The first
+// of two equal keys wins, and only the first of two equal sections is
+// searched. CRLF, LF and CR line ends all read.
+//
+// Writing keeps every other byte of the file; a new file, section or key
+// gets CRLF line ends. Every write replaces the whole file atomically
+// (plat::ReplaceFile): on failure the old file is untouched.
+//
+// Paths are game paths (a '\' reads as '/'), relative to the current
+// directory unless absolute.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Value of section/key into `value`; true when the key is present (its value
+// may be empty). False when the file, the section or the key is missing.
+bool ProfileGetString(const char* section, const char* key, std::string& value, const char* path);
+
+// The Windows-style read: copies the value (or `def` when the key is
+// missing; nullptr reads as "") into `out`, cut to cap - 1 characters and
+// zero-terminated. Returns the number of characters copied.
+size_t ProfileReadString(const char* section, const char* key, const char* def, char* out, size_t cap,
+                         const char* path);
+
+// Writes value under section/key, creating the file, the section or the key
+// as needed. False when the file cannot be written (the old one is kept).
+bool ProfileWriteString(const char* section, const char* key, const char* value, const char* path);
+
+// A struct is stored as its bytes in upper-case hex, two digits each, then
+// two hex digits of the byte sum modulo 256. Reading succeeds only when the
+// stored text is exactly 2 * size + 2 hex digits and the checksum matches;
+// otherwise false and `buffer` is left unchanged.
+bool ProfileReadStruct(const char* section, const char* key, void* buffer, size_t size, const char* path);
+bool ProfileWriteStruct(const char* section, const char* key, const void* buffer, size_t size,
+                        const char* path);
+
+// The struct text encoding on its own (for tests and tools).
+std::string ProfileEncodeStruct(const void* buffer, size_t size);
+bool ProfileDecodeStruct(const std::string& text, void* buffer, size_t size);
+
+// Section names in file order, duplicates included; empty when no file.
+std::vector<std::string> ProfileSectionNames(const char* path);
+
+}  // namespace plat
