@@ -1,0 +1,41 @@
+// The board of the current level: the slab under the grid, one wall block per
+// block cell (all merged into one draw) and the flat shadows the blocks cast.
+#pragma once
+#include <cstdint>
+
+#include "platform/gfx.h"
+
+struct LevelData;
+
+// Builds the board from a copy of a level record; discards any board first.
+void BuildLevelGeometry(Device* device, LevelData level);
+// Draws slab, shadows and blocks (nothing when there is no board).
+void DrawLevelGeometry(Device* device);
+void ReleaseLevelGeometry();
+bool HasLevelGeometry();
+
+// Read-only views of the built board, for tests and tools.
+struct LevelGeometryView {
+    const MeshVertex* slabVertices = nullptr;  // 16
+    const MeshVertex* blockVertices = nullptr;
+    uint32_t blockVertexCount = 0;
+    const uint16_t* blockIndices = nullptr;
+    uint32_t blockIndexCount = 0;
+    uint32_t blockCount = 0;
+    const MeshVertex* shadowVertices = nullptr;
+    uint32_t shadowVertexCount = 0;
+    const uint16_t* shadowIndices = nullptr;
+    uint32_t shadowIndexCount = 0;
+    Texture* slabTexture = nullptr;
+    Texture* blockTexture = nullptr;
+};
+LevelGeometryView GetLevelGeometry();
+
+// The unit box without back and bottom faces, and its 24 indices.
+extern const MeshVertex BlockTemplate[16];
+extern const uint16_t BlockIndices[24];
+
+// Wall shadow plane and light (computed once at start).
+extern const Vec3 WallShadowPlanePoint;
+extern const Vec3 WallShadowPlaneNormal;
+extern const Vec3 WallShadowLightDirection;
