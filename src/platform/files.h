@@ -11,6 +11,10 @@ namespace plat {
 
 // The game path with '\' turned into '/'.
 std::string NativePath(const char* gamePath);
+// NativePath, and where that names nothing, each missing part looked up
+// without regard to letter case (as Windows finds "Graphics\Font.TGA" for
+// "graphics/font.tga"). Parts that match nothing are kept as given.
+std::string ResolvePath(const char* gamePath);
 
 // The current directory (no trailing separator); empty on failure.
 std::string CurrentDirectory();
@@ -26,6 +30,9 @@ bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out);
 // the old file is untouched and false is returned.
 bool ReplaceFile(const char* gamePath, const void* data, size_t size);
 
+// The folder part of a native path ("." when there is none).
+std::string FolderOf(const std::string& nativePath);
+
 // Names (without folder) of the regular files matching a "folder\*.ext"
 // pattern, in the order the system lists them. The extension compares
 // without regard to letter case, as on Windows.
@@ -36,5 +43,12 @@ std::vector<std::string> ListFiles(const char* gamePattern);
 bool OpenUrl(const char* url);
 // Reads the URL of an Internet shortcut file ("[InternetShortcut]" URL=...).
 bool ReadShortcutUrl(const char* gamePath, std::string& url);
+
+namespace script {
+// Makes the next ReplaceFile fail at the given step, as a full disk or a
+// crash would (tests). The old file must stay as it was.
+enum class ReplaceFault { None, Create, Write, Sync, Rename };
+void FailNextReplace(ReplaceFault step);
+}  // namespace script
 
 }  // namespace plat

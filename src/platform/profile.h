@@ -34,7 +34,8 @@ size_t ProfileReadString(const char* section, const char* key, const char* def, 
                          const char* path);
 
 // Writes value under section/key, creating the file, the section or the key
-// as needed. False when the file cannot be written (the old one is kept).
+// as needed. A null value removes the key. False when the file cannot be
+// written (the old one is kept).
 bool ProfileWriteString(const char* section, const char* key, const char* value, const char* path);
 
 // A struct is stored as its bytes in upper-case hex, two digits each, then
