@@ -58,9 +58,6 @@ public:
     // first, and a name of a ".png"/".tga" file is drawn as that image.
     int DrawString(float x, float y, float size, Color colour, uint32_t flags, const char* text);
 
-    // For tests: forget the widths so that the next LoadFont reads them again.
-    void ResetFontForTests();
-
     Device* device = nullptr;
     Texture* fontTexture = nullptr;
     FixedText<255> fontFileName;

@@ -1,0 +1,494 @@
+// Menus: loading the XML model, drawing it, and reacting to messages.
+#include "ui/menu.h"
+
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/log.h"
+#include "app/settings.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "ui/number_text.h"
+#include "ui/sprite_manager.h"
+
+namespace {
+
+constexpr Color kWhite = 0xFFFFFFFFu;
+constexpr int kLeftButtonKey = 0x01;  // the left mouse button's virtual key
+const char* const kOptions = "OPTIONS";
+
+template <size_t N>
+void ReadText(const tinyxml2::XMLElement* e, const char* attr, FixedText<N>& field) {
+    const char* v = e->Attribute(attr);
+    if (v) field.assign(v);  // longer values are cut to the field
+}
+
+void ReadNumber(const tinyxml2::XMLElement* e, const char* attr, float& field) {
+    const char* v = e->Attribute(attr);
+    if (v) field = ui::LeadingNumber(v);
+}
+
+void LogCapacity(const char* prefix, int capacity) {
+    FixedText<256> line;
+    line.format("%s%d", prefix, capacity);
+    LogMessage(line.c_str());
+}
+
+float SafeDiv(float a, float b) { return b != 0 ? a / b : 0.0f; }
+
+// The pointer is inside the rectangle (client fractions), borders excluded.
+bool InsideRect(float left, float top, float width, float height, int x, int y) {
+    int W, H;
+    Sprites.GetClientSize(W, H);
+    double x0 = std::trunc(static_cast<double>(W) * left);
+    double x1 = std::trunc(static_cast<double>(W) * (left + width));
+    double y0 = std::trunc(static_cast<double>(H) * top);
+    double y1 = std::trunc(static_cast<double>(H) * (top + height));
+    return x0 < x && x < x1 && y0 < y && y < y1;
+}
+
+void WriteOptionInt(const char* name, int value) {
+    if (!name[0]) return;  // no key without a name
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", value);
+    WriteSetting(kOptions, name, text);
+}
+
+void WriteOptionFloat(const char* name, float value) {
+    if (!name[0]) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+    WriteSetting(kOptions, name, text);
+}
+
+// Label alignment flags of text and edit elements.
+uint32_t AlignFlags(const FixedText<40>& align, const FixedText<40>& stretch) {
+    uint32_t flags = align == "left" ? 0 : align == "right" ? TEXT_RIGHT : TEXT_CENTRE;
+    if (stretch == "no") flags |= TEXT_PIXEL_EXACT;
+    return flags;
+}
+
+}  // namespace
+
+MenuMessage MakeMenuMessage(WindowHandle window, uint32_t message, uint32_t p1, int32_t p2) {
+    MenuMessage m;
+    m.window = window;
+    m.message = message;
+    m.p1 = p1;
+    m.p2 = p2;
+    m.zero = 0;
+    int x = 0, y = 0;
+    plat::GetCursorPos(x, y);
+    m.cursorX = x;
+    m.cursorY = y;
+    return m;
+}
+
+// ---------------------------------------------------------------- loading
+
+bool CMenu::Load(const char* fileName) {
+    *this = CMenu();  // a failed load leaves an empty menu
+    if (!fileName) fileName = "";
+    FixedText<512> line;
+
+    tinyxml2::XMLDocument doc;
+    bool ok = false;
+    if (std::FILE* f = plat::OpenFile(fileName, "rb")) {
+        ok = doc.LoadFile(f) == tinyxml2::XML_SUCCESS;
+        std::fclose(f);
+    }
+    const tinyxml2::XMLElement* screen = ok ? doc.FirstChildElement("Screen") : nullptr;
+    if (!screen) {
+        line.format("Loading XML menu:  '%s' ... FAILED", fileName);
+        LogMessage(line.c_str());
+        return false;
+    }
+
+    ReadNumber(screen, "xc", xc);
+    ReadNumber(screen, "yc", yc);
+    ReadNumber(screen, "width", width);
+    ReadNumber(screen, "height", height);
+    ReadText(screen, "bgImage", bgImage);
+    ReadText(screen, "clickSound", clickSound);
+    ReadText(screen, "overSound", overSound);
+    ReadText(screen, "buttonFont", buttonFont);
+    ReadText(screen, "buttonOverFont", buttonOverFont);
+
+    for (const tinyxml2::XMLElement* e = screen->FirstChildElement("Button"); e;
+         e = e->NextSiblingElement("Button")) {
+        MenuButton& b = buttons[buttonCount];
+        ReadText(e, "name", b.name);
+        ReadText(e, "radioGroup", b.radioGroup);
+        ReadText(e, "text", b.text);
+        ReadText(e, "align", b.align);
+        ReadText(e, "stretch", b.stretch);
+        ReadNumber(e, "xc", b.xc);
+        ReadNumber(e, "yc", b.yc);
+        ReadNumber(e, "width", b.width);
+        ReadNumber(e, "height", b.height);
+        ReadText(e, "outImg", b.outImg);
+        ReadText(e, "overImg", b.overImg);
+        ReadText(e, "outImgChecked", b.outImgChecked);
+        ReadText(e, "overImgChecked", b.overImgChecked);
+        ReadText(e, "action", b.action);
+        b.over = 0;
+        b.checked = 0;
+        if (++buttonCount >= kMaxMenuButtons) {
+            LogCapacity("WARNING: Too many buttons in menu - ", kMaxMenuButtons);
+            break;
+        }
+    }
+
+    for (const tinyxml2::XMLElement* e = screen->FirstChildElement("Slider"); e;
+         e = e->NextSiblingElement("Slider")) {
+        MenuSlider& s = sliders[sliderCount];
+        ReadText(e, "name", s.name);
+        ReadNumber(e, "xc", s.xc);
+        ReadNumber(e, "yc", s.yc);
+        ReadText(e, "outSliderImg", s.outSliderImg);
+        ReadText(e, "overSliderImg", s.overSliderImg);
+        ReadText(e, "outThumbImg", s.outThumbImg);
+        ReadText(e, "overThumbImg", s.overThumbImg);
+        ReadText(e, "action", s.action);
+        s.over = 0;
+        s.value = 0.75f;
+        if (++sliderCount >= kMaxMenuSliders) {
+            LogCapacity("WARNING: Too many sliders in menu - ", kMaxMenuSliders);
+            break;
+        }
+    }
+
+    for (const tinyxml2::XMLElement* e = screen->FirstChildElement("Edit"); e; e = e->NextSiblingElement("Edit")) {
+        MenuEdit& d = edits[editCount];
+        ReadText(e, "name", d.name);
+        ReadText(e, "text", d.text);
+        ReadText(e, "align", d.align);
+        ReadText(e, "stretch", d.stretch);
+        ReadText(e, "blockedchars", d.blockedchars);
+        ReadNumber(e, "xc", d.xc);
+        ReadNumber(e, "yc", d.yc);
+        ReadNumber(e, "size", d.size);
+        ReadNumber(e, "maxlen", d.maxlen);
+        if (++editCount >= kMaxMenuEdits) {
+            LogCapacity("WARNING: Too many edit boxes in menu - ", kMaxMenuEdits);
+            break;
+        }
+    }
+
+    for (const tinyxml2::XMLElement* e = screen->FirstChildElement("Image"); e;
+         e = e->NextSiblingElement("Image")) {
+        MenuImage& m = images[imageCount];
+        ReadText(e, "stretch", m.stretch);
+        ReadNumber(e, "xc", m.xc);
+        ReadNumber(e, "yc", m.yc);
+        ReadNumber(e, "width", m.width);
+        ReadNumber(e, "height", m.height);
+        ReadText(e, "img", m.img);
+        if (++imageCount >= kMaxMenuImages) {
+            LogCapacity("WARNING: Too many images in menu - ", kMaxMenuImages);
+            break;
+        }
+    }
+
+    for (const tinyxml2::XMLElement* e = screen->FirstChildElement("Text"); e; e = e->NextSiblingElement("Text")) {
+        MenuText& t = texts[textCount];
+        ReadText(e, "stretch", t.stretch);
+        ReadText(e, "name", t.name);
+        ReadText(e, "text", t.text);
+        ReadText(e, "align", t.align);
+        ReadNumber(e, "xc", t.xc);
+        ReadNumber(e, "yc", t.yc);
+        ReadNumber(e, "size", t.size);
+        ReadText(e, "font", t.font);
+        if (++textCount >= kMaxMenuTexts) {
+            LogCapacity("WARNING: Too many text strings in menu - ", kMaxMenuTexts);
+            break;
+        }
+    }
+
+    doc.Clear();
+    line.format("Loading XML menu:  '%s' ... OK", fileName);
+    LogMessage(line.c_str());
+
+    // Persisted option states.
+    char value[256];
+    for (int i = 0; i < buttonCount; ++i) {
+        MenuButton& b = buttons[i];
+        if (b.outImgChecked.empty() || b.name.empty()) continue;
+        if (ReadSetting(kOptions, b.name.c_str(), value) && value[0])
+            b.checked = ui::TruncToInt(ui::LeadingNumber(value));
+    }
+    for (int i = 0; i < sliderCount; ++i) {
+        MenuSlider& s = sliders[i];
+        if (s.name.empty()) continue;
+        if (ReadSetting(kOptions, s.name.c_str(), value) && value[0]) s.value = ui::LeadingNumber(value);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- queries
+
+bool CMenu::IsChecked(const char* name) const {
+    if (!name) return false;
+    for (int i = 0; i < buttonCount; ++i)
+        if (buttons[i].name == name && buttons[i].checked != 0) return true;
+    return false;
+}
+
+void CMenu::SetChecked(const char* name, int value) {
+    if (!name) return;
+    for (int i = 0; i < buttonCount; ++i) {
+        if (!(buttons[i].name == name)) continue;
+        buttons[i].checked = value;
+        SelectRadio(i);
+        WriteOptionInt(buttons[i].name.c_str(), buttons[i].checked);
+    }
+}
+
+void CMenu::SelectRadio(int index) {
+    if (index < 0 || index >= kMaxMenuButtons || index >= buttonCount) return;
+    MenuButton& b = buttons[index];
+    if (b.radioGroup.empty()) return;
+    b.checked = 1;
+    for (int j = 0; j < buttonCount; ++j)
+        if (j != index && buttons[j].radioGroup == b.radioGroup.c_str()) buttons[j].checked = 0;
+}
+
+const MenuText* CMenu::FindText(const char* name) const {
+    if (!name) return nullptr;
+    for (int i = 0; i < textCount; ++i)
+        if (texts[i].name == name) return &texts[i];
+    return nullptr;
+}
+
+float CMenu::GetTextX(const char* name) const {
+    const MenuText* t = FindText(name);
+    return t ? t->xc : 0.0f;
+}
+float CMenu::GetTextY(const char* name) const {
+    const MenuText* t = FindText(name);
+    return t ? t->yc : 0.0f;
+}
+float CMenu::GetTextSize(const char* name) const {
+    const MenuText* t = FindText(name);
+    return t ? t->size : 0.0f;
+}
+
+// ---------------------------------------------------------------- hit tests
+
+bool HitButton(const MenuButton& b, int x, int y) {
+    return InsideRect(b.xc - b.width / 2, b.yc - b.height / 2, b.width, b.height, x, y);
+}
+
+float HitSlider(const MenuSlider& s, int x, int y) {
+    float left = s.xc - s.trackWidth / 2;
+    float top = s.yc - s.trackHeight / 2;
+    if (!InsideRect(left, top, s.trackWidth, s.trackHeight, x, y)) return -1.0f;
+    int W, H;
+    Sprites.GetClientSize(W, H);
+    return (static_cast<float>(x) / W - left) / s.trackWidth;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void CMenu::Draw() {
+    CSpriteManager& sm = Sprites;
+    int W, H;
+    sm.GetClientSize(W, H);
+    const float fw = static_cast<float>(W), fh = static_cast<float>(H);
+
+    if (!bgImage.empty())
+        sm.DrawSprite(sm.GetTexture(bgImage.c_str()), xc, yc, width, height, 0, 0, 1, 1, kWhite, SPRITE_BLEND);
+
+    for (int i = 0; i < imageCount; ++i) {
+        const MenuImage& m = images[i];
+        uint32_t flags = m.stretch == "no" ? SPRITE_BLEND | SPRITE_PIXEL_EXACT : SPRITE_BLEND;
+        sm.DrawSprite(sm.GetTexture(m.img.c_str()), m.xc, m.yc, m.width, m.height, 0, 0, 1, 1, kWhite, flags);
+    }
+
+    for (int i = 0; i < textCount; ++i) {
+        const MenuText& t = texts[i];
+        if (t.text.empty()) continue;
+        uint32_t flags = AlignFlags(t.align, t.stretch);
+        FixedText<255> previous;
+        bool switched = !t.font.empty();
+        if (switched) {
+            previous.assign(sm.GetFontName());
+            sm.LoadFont(t.font.c_str());
+        }
+        sm.DrawString(t.xc, t.yc, t.size, kWhite, flags, t.text.c_str());
+        if (switched) sm.LoadFont(previous.c_str());
+    }
+
+    const char caret = (plat::Milliseconds() / 500) % 2 == 0 ? '_' : ' ';
+    for (int i = 0; i < editCount; ++i) {
+        const MenuEdit& d = edits[i];
+        FixedText<102> shown(d.text.c_str());
+        shown.append(caret);
+        sm.DrawString(d.xc, d.yc, d.size, kWhite, AlignFlags(d.align, d.stretch), shown.c_str());
+    }
+
+    FixedText<255> remembered(sm.GetFontName());
+    for (int i = 0; i < buttonCount; ++i) {
+        MenuButton& b = buttons[i];
+        const FixedText<80>* image;
+        const FixedText<70>* font;
+        if (b.over && b.checked) {
+            image = &b.overImgChecked;
+            font = &buttonOverFont;
+        } else if (b.over) {
+            image = &b.overImg;
+            font = &buttonOverFont;
+        } else if (b.checked) {
+            image = &b.outImgChecked;
+            font = &buttonOverFont;
+        } else {
+            image = &b.outImg;
+            font = &buttonFont;
+        }
+        Texture* texture = image->empty() ? nullptr : sm.GetTexture(image->c_str());
+        if (!font->empty()) sm.LoadFont(font->c_str());
+
+        b.textSize = 0.04f;
+        uint32_t spriteFlags = SPRITE_BLEND;
+        const bool exact = b.stretch == "no";
+        if (exact) {
+            spriteFlags = SPRITE_BLEND | SPRITE_PIXEL_EXACT;
+            int tw, th;
+            sm.GetTextureSize(texture, tw, th);
+            b.width = SafeDiv(static_cast<float>(tw), fw);
+            b.height = SafeDiv(static_cast<float>(th), fh);
+            int fontW, fontH;
+            sm.GetTextureSize(sm.fontTexture, fontW, fontH);
+            int cell = FontRows > 0 ? fontH / FontRows : 0;
+            b.textSize = SafeDiv(static_cast<float>(cell), fh);
+        }
+        if (texture) sm.DrawSprite(texture, b.xc, b.yc, b.width, b.height, 0, 0, 1, 1, kWhite, spriteFlags);
+        if (!b.text.empty()) {
+            float x = b.xc;
+            uint32_t flags = TEXT_CENTRE;
+            if (b.align == "left") {
+                x = b.xc + b.width;
+                flags = 0;
+            } else if (b.align == "right") {
+                x = b.xc - b.width;
+                flags = TEXT_RIGHT;
+            }
+            if (exact) flags |= TEXT_PIXEL_EXACT;
+            sm.DrawString(x, b.yc, b.textSize, kWhite, flags, b.text.c_str());
+        }
+    }
+    sm.LoadFont(remembered.c_str());
+
+    for (int i = 0; i < sliderCount; ++i) {
+        MenuSlider& s = sliders[i];
+        Texture* track = sm.GetTexture((s.over ? s.overSliderImg : s.outSliderImg).c_str());
+        Texture* thumb = sm.GetTexture((s.over ? s.overThumbImg : s.outThumbImg).c_str());
+        int tw, th;
+        sm.GetTextureSize(track, tw, th);
+        s.trackWidth = SafeDiv(static_cast<float>(tw), fw);
+        s.trackHeight = SafeDiv(static_cast<float>(th), fh);
+        sm.DrawSprite(track, s.xc, s.yc, s.trackWidth, s.trackHeight, 0, 0, 1, 1, kWhite,
+                      SPRITE_BLEND | SPRITE_PIXEL_EXACT);
+        sm.GetTextureSize(thumb, tw, th);
+        s.thumbWidth = SafeDiv(static_cast<float>(tw), fw);
+        s.thumbHeight = SafeDiv(static_cast<float>(th), fh);
+        sm.DrawSprite(thumb, s.xc - s.trackWidth / 2 + s.value * s.trackWidth, s.yc, s.thumbWidth, s.thumbHeight,
+                      0, 0, 1, 1, kWhite, SPRITE_BLEND | SPRITE_PIXEL_EXACT);
+    }
+}
+
+// ---------------------------------------------------------------- messages
+
+void CMenu::PlaySound(const char* name) const {
+    if (!name || !name[0]) return;
+    // menu sounds go through the sound manager (wired in with the audio module)
+}
+
+const char* CMenu::HandleMessage(const MenuMessage& m) {
+    return HandleMessage(m.window, m.message, m.p1, m.p2, m.zero, m.cursorX, m.cursorY);
+}
+
+const char* CMenu::HandleMessage(WindowHandle, uint32_t message, uint32_t code, int32_t, uint32_t, int x, int y) {
+    static const char kNone[] = "";
+
+    if (message == Msg::MouseMove || message == Msg::LButtonDown) {
+        for (int i = 0; i < buttonCount; ++i) {
+            MenuButton& b = buttons[i];
+            bool hit = HitButton(b, x, y);
+            if (message == Msg::MouseMove) {
+                if (hit) {
+                    if (b.over == 0) PlaySound(overSound.c_str());
+                    b.over = 1;
+                } else {
+                    b.over = 0;
+                }
+            } else if (hit) {
+                PlaySound(clickSound.c_str());
+                if (!b.outImgChecked.empty()) {
+                    b.checked = b.checked == 0 ? 1 : 0;
+                    WriteOptionInt(b.name.c_str(), b.checked);
+                }
+                SelectRadio(i);
+                return b.action.c_str();
+            }
+        }
+
+        for (int i = 0; i < sliderCount; ++i) {
+            MenuSlider& s = sliders[i];
+            float p = HitSlider(s, x, y);
+            bool inside = p >= 0 && p <= 1;
+            if (message == Msg::MouseMove) {
+                if (inside) {
+                    if (s.over == 0) PlaySound(overSound.c_str());
+                    s.over = 1;
+                    // the left button held now (or flagged held by the move itself)
+                    bool held = plat::IsKeyDown(kLeftButtonKey) || (code & kMouseLButton) != 0;
+                    if (held) {
+                        s.value = p;
+                        WriteOptionFloat(s.name.c_str(), s.value);
+                        return s.action.c_str();
+                    }
+                } else {
+                    s.over = 0;
+                }
+            } else if (inside) {
+                PlaySound(clickSound.c_str());
+                s.value = p;
+                WriteOptionFloat(s.name.c_str(), s.value);
+                return s.action.c_str();
+            }
+        }
+        return kNone;
+    }
+
+    if (message == Msg::KeyDown && code == 8) {
+        for (int i = 0; i < editCount; ++i) {
+            MenuEdit& d = edits[i];
+            size_t n = d.text.size();
+            if (n > 0) {
+                d.text[n - 1] = 0;
+                return kNone;
+            }
+        }
+        return kNone;
+    }
+
+    if (message == Msg::Char) {
+        const unsigned char ch = static_cast<unsigned char>(code & 0xFF);
+        if (ch != ' ' && Sprites.FindSymbol(ch) < 0) return kNone;
+        if (ch == 0) return kNone;
+        for (int i = 0; i < editCount; ++i) {
+            MenuEdit& d = edits[i];
+            if (std::strchr(d.blockedchars.c_str(), static_cast<char>(ch))) return kNone;
+            const float len = static_cast<float>(d.text.size());
+            if (len < kMaxEditLength && len < std::trunc(d.maxlen)) d.text.append(static_cast<char>(ch));
+        }
+        return kNone;
+    }
+    return kNone;
+}

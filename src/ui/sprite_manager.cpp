@@ -1,0 +1,322 @@
+// The texture cache, the screen-space quad, and the bitmap font on top of it.
+#include "ui/sprite_manager.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/log.h"
+#include "app/settings.h"
+#include "platform/window.h"
+#include "ui/number_text.h"
+
+CSpriteManager Sprites;
+
+int FontColumns = 16;
+int FontRows = 8;
+
+namespace {
+
+float SafeDiv(float a, float b) { return b != 0 ? a / b : 0.0f; }
+
+// "SYMBOLS_IN_ROW" style values: a leading decimal integer.
+bool ParseInt(const char* text, int& out) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    if (!(*p >= '0' && *p <= '9')) return false;
+    long v = std::strtol(start, nullptr, 10);
+    if (v < -100000 || v > 100000) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+CSpriteManager::CSpriteManager() = default;
+
+CSpriteManager::~CSpriteManager() {
+    // The device may be gone by now (program exit); the textures died with it.
+}
+
+void CSpriteManager::SetDevice(WindowHandle w, Device* d) {
+    window = w;
+    device = d;
+}
+
+Texture* CSpriteManager::GetTexture(const char* name) {
+    if (!name || !name[0]) return nullptr;  // no file has an empty name
+    for (unsigned i = 0; i < textureCount; ++i)
+        if (textureNames[i] == name) return textures[i];
+    LoadTexture("", name);
+    if (textureCount > 0 && textureNames[textureCount - 1] == name) return textures[textureCount - 1];
+    return nullptr;
+}
+
+void CSpriteManager::LoadTexture(const char* prefix, const char* name) {
+    if (textureCount >= kMaxTextures) {
+        LogMessage("Overflow error: maximum textures count");
+        return;
+    }
+    if (!prefix) prefix = "";
+    if (!name) name = "";
+    // Built with room to spare, so that a name too long for a slot is seen.
+    FixedText<512> full;
+    full.assign(prefix);
+    full.append(name);
+    bool fits = std::strlen(prefix) + std::strlen(name) < textureNames[0].capacity();
+    if (fits) {
+        for (unsigned i = 0; i < textureCount; ++i)
+            if (textureNames[i] == full.c_str()) return;
+    }
+    FixedText<1024> line;
+    Texture* t = nullptr;
+    // A name longer than a slot holds is refused: cut short it would name
+    // another file, and could never be found again by its own name.
+    if (fits && device) {
+        TextureOptions options;
+        options.mipLevels = 5;
+        t = device->CreateTextureFromFile(full.c_str(), options);
+    }
+    if (!t) {
+        line.format("Loading image: '%s' ... FAILED", full.c_str());
+        LogMessage(line.c_str());
+        return;
+    }
+    textures[textureCount] = t;
+    textureNames[textureCount].assign(full.c_str());
+    ++textureCount;
+    line.format("Loading image: '%s' ... OK (%u loaded) (%s)", full.c_str(), textureCount, "32 bit");
+    LogMessage(line.c_str());
+}
+
+int CSpriteManager::DeleteAllTextures() {
+    for (unsigned i = 0; i < textureCount; ++i) {
+        if (textures[i]) {
+            if (device) device->ReleaseTexture(textures[i]);
+            textures[i] = nullptr;
+        }
+    }
+    textureCount = 0;
+    fontTexture = nullptr;  // released with the rest; LoadFont selects it again
+    LogMessage("CSpriteManager::DeleteAllTextures()");
+    return 0;
+}
+
+void CSpriteManager::GetClientSize(int& width, int& height) const {
+    width = 0;
+    height = 0;
+    plat::GetClientSize(width, height);
+}
+
+void CSpriteManager::GetTextureSize(Texture* texture, int& width, int& height) const {
+    if (!texture) {
+        width = height = 0;
+        return;
+    }
+    width = texture->Width();
+    height = texture->Height();
+}
+
+HResult CSpriteManager::DrawSprite(Texture* texture, float cx, float cy, float w, float h, float tu0, float tv0,
+                                   float tu1, float tv1, Color colour, uint32_t flags) {
+    if (!device) return kFail;
+    int W, H;
+    GetClientSize(W, H);
+    float px = cx * W, py = cy * H;
+    float pw = w * W, ph = h * H;
+    if (flags & SPRITE_PIXEL_EXACT) {
+        int tw, th;
+        GetTextureSize(texture, tw, th);
+        pw = (tu1 - tu0) * tw;
+        ph = (tv1 - tv0) * th;
+    }
+    float left = px - pw / 2 - 0.5f;
+    float top = py - ph / 2 - 0.5f;
+    float right = left + pw;
+    float bottom = top + ph;
+
+    SpriteVertex v[4] = {
+        {left, bottom, 0.9f, 1.0f, colour, 0, tu0, tv1},
+        {right, bottom, 0.9f, 1.0f, colour, 0, tu1, tv1},
+        {left, top, 0.9f, 1.0f, colour, 0, tu0, tv0},
+        {right, top, 0.9f, 1.0f, colour, 0, tu1, tv0},
+    };
+    static const uint16_t kIndices[6] = {2, 3, 0, 1, 0, 3};
+
+    HResult r = device->SetTransform(TransformState::World, MatrixIdentity());
+    if (Failed(r)) return r;
+    r = device->SetTexture(0, texture);
+    if (Failed(r)) return r;
+
+    uint32_t zEnable = 0, lighting = 0, cull = 0, blend = 0;
+    device->GetRenderState(RenderState::ZEnable, &zEnable);
+    device->GetRenderState(RenderState::Lighting, &lighting);
+    device->GetRenderState(RenderState::CullMode, &cull);
+    device->SetRenderState(RenderState::ZEnable, ZBuffer::False);
+    device->SetRenderState(RenderState::Lighting, 0);
+    device->SetRenderState(RenderState::CullMode, Cull::CCW);
+    device->SetTextureStageState(0, StageState::AddressU, TexAddress::Clamp);
+    device->SetTextureStageState(0, StageState::AddressV, TexAddress::Clamp);
+    if (flags & SPRITE_BLEND) {
+        device->GetRenderState(RenderState::AlphaBlendEnable, &blend);
+        device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        device->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+        device->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+        device->SetTextureStageState(0, StageState::ColorOp, TexOp::Modulate);
+        device->SetTextureStageState(0, StageState::AlphaOp, TexOp::Modulate);
+    }
+
+    r = device->DrawIndexedTriangles(VertexFormat::Sprite, v, 4, kIndices, 6);
+
+    if (flags & SPRITE_BLEND) device->SetRenderState(RenderState::AlphaBlendEnable, blend);
+    device->SetTextureStageState(0, StageState::AddressU, TexAddress::Wrap);
+    device->SetTextureStageState(0, StageState::AddressV, TexAddress::Wrap);
+    device->SetRenderState(RenderState::Lighting, lighting);
+    device->SetRenderState(RenderState::CullMode, cull);
+    device->SetRenderState(RenderState::ZEnable, zEnable);
+    return r;
+}
+
+// ---------------------------------------------------------------- font
+
+void CSpriteManager::LoadFont(const char* name) {
+    if (!name) name = "";
+    FixedText<255> chosen(name);  // name may point at fontFileName itself
+    symbolList.assign(GetLanguageText("SymbolList"));
+    fontTexture = GetTexture(chosen.c_str());
+    fontFileName = chosen.c_str();
+
+    FixedText<256> rowText, colText;
+    rowText.assign(GetLanguageText("SYMBOLS_IN_ROW"));
+    colText.assign(GetLanguageText("SYMBOLS_IN_COL"));
+    int columns = 0, rows = 0;
+    // A grid needs at least one cell each way; more cells than the width
+    // table holds are allowed, the cells past it advance by 0.
+    if (ParseInt(rowText.c_str(), columns) && ParseInt(colText.c_str(), rows) && columns >= 1 && rows >= 1 &&
+        columns <= 256 && rows <= 256) {
+        FontColumns = columns;
+        FontRows = rows;
+    }
+
+    if (widthsLoaded) return;
+    for (int r = 1; r <= FontRows; ++r) {
+        if ((r - 1) * FontColumns >= static_cast<int>(kMaxGlyphs)) break;
+        FixedText<32> key;
+        if (r < 10)
+            key.format("Line0%d_Width", r);
+        else
+            key.format("Line%d_Width", r);
+        FixedText<256> value;
+        value.assign(GetLanguageText(key.c_str()));
+        if (value.empty()) continue;
+        const char* p = value.c_str();
+        for (int k = 0; k < FontColumns; ++k) {
+            float number;
+            if (!ui::ParseLeadingNumber(p, number)) {
+                LogMessage("Can't load symbol width from 'language.ini'");
+                break;
+            }
+            int cell = (r - 1) * FontColumns + k;
+            if (cell < static_cast<int>(kMaxGlyphs)) glyphWidths[cell] = number / 16;
+            const char* comma = std::strchr(p, ',');
+            if (!comma) break;
+            p = comma + 1;
+        }
+    }
+    widthsLoaded = 1;
+}
+
+int CSpriteManager::FindSymbol(unsigned char ch) const {
+    if (ch == 0) return -1;
+    const char* hit = std::strchr(symbolList.c_str(), static_cast<char>(ch));
+    return hit ? static_cast<int>(hit - symbolList.c_str()) : -1;
+}
+
+int CSpriteManager::DrawString(float x, float y, float size, Color colour, uint32_t flags, const char* text) {
+    if (!text || !text[0]) return 0;
+    FixedText<256> str;
+    const char* translated = GetLanguageText(text);
+    str.assign(translated && translated[0] ? translated : text);
+
+    int W, H;
+    GetClientSize(W, H);
+
+    if (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga")) {
+        Texture* t = GetTexture(str.c_str());
+        int tw, th;
+        GetTextureSize(t, tw, th);
+        float w, h;
+        uint32_t spriteFlags;
+        if (flags & TEXT_PIXEL_EXACT) {
+            w = SafeDiv(static_cast<float>(tw), static_cast<float>(W));
+            h = SafeDiv(static_cast<float>(th), static_cast<float>(H));
+            spriteFlags = SPRITE_BLEND | SPRITE_PIXEL_EXACT;
+        } else {
+            h = size;
+            // an image that did not load has no proportions: zero width
+            w = size * SafeDiv(static_cast<float>(tw), static_cast<float>(th)) *
+                SafeDiv(static_cast<float>(H), static_cast<float>(W));
+            spriteFlags = SPRITE_BLEND;
+        }
+        float shift = w / 2;
+        if (flags & TEXT_RIGHT)
+            shift = -w / 2;
+        else if (flags & TEXT_CENTRE)
+            shift = 0;
+        DrawSprite(t, x + shift, y, w, h, 0, 0, 1, 1, colour, spriteFlags);
+        return 0;
+    }
+
+    if (!fontTexture || !device) return 0;
+    int tw, th;
+    GetTextureSize(fontTexture, tw, th);
+    const int columns = FontColumns, rows = FontRows;
+    float cw = static_cast<float>(tw) / columns;
+    float ch = static_cast<float>(th) / rows;
+    float S;
+    if (flags & TEXT_PIXEL_EXACT)
+        S = SafeDiv(cw, static_cast<float>(W));
+    else
+        S = SafeDiv(size * SafeDiv(cw, static_cast<float>(W)), SafeDiv(ch, static_cast<float>(H)));
+
+    const size_t n = str.size();
+    int index[256];
+    float width[256];
+    float total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        index[i] = FindSymbol(static_cast<unsigned char>(str[i]));
+        width[i] = index[i] >= 0 && index[i] < static_cast<int>(kMaxGlyphs) ? glyphWidths[index[i]] * S : S / 2;
+        total += width[i];
+    }
+
+    float pen = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (index[i] < 0) {
+            pen += S / 2;
+            continue;
+        }
+        pen += i == 0 ? width[0] / 2 : (width[i - 1] + width[i]) / 2;
+        float gx = x + pen;
+        if (flags & TEXT_RIGHT)
+            gx = x + pen - total;
+        else if (flags & TEXT_CENTRE)
+            gx = x + pen - total / 2;
+        int column = index[i] % columns;
+        int row = index[i] / columns;
+        float tu0 = static_cast<float>(column) / columns;
+        float tu1 = (column + 1 - 0.06f) / columns;
+        float tv0 = (row + 0.08f) / rows;
+        float tv1 = static_cast<float>(row + 1) / rows;
+        device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        device->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+        device->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+        device->SetTextureStageState(0, StageState::ColorOp, TexOp::Modulate);
+        device->SetTextureStageState(0, StageState::AlphaOp, TexOp::Modulate);
+        DrawSprite(fontTexture, gx, y, S, size, tu0, tv0, tu1, tv1, colour,
+                   (flags & TEXT_PIXEL_EXACT) ? SPRITE_PIXEL_EXACT : 0);
+        device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    }
+    return 0;
+}
