@@ -1,0 +1,58 @@
+// The random generator, the frame-rate counter, letter case.
+#include "app/utility.h"
+
+#include <cmath>
+
+#include "platform/clock.h"
+#include "platform/window.h"
+
+namespace {
+uint32_t g_randomState = 1;
+
+int g_fpsFrames = 0;
+float g_fpsLastTime = 0.0f;
+float g_fpsResult = 0.0f;
+}  // namespace
+
+void RandomSeed(uint32_t seed) { g_randomState = seed; }
+
+int RandomNext() {
+    g_randomState = g_randomState * 214013u + 2531011u;
+    return static_cast<int>((g_randomState >> 16) & 0x7FFF);
+}
+
+int RandomInt(int low, int high) {
+    if (low > high) return low;  // no value to draw: never loop forever
+    const float scale = static_cast<float>(high) + 1.0f;
+    int result = -1;
+    do {
+        float r = static_cast<float>(RandomNext());
+        float x = std::floor(r / 32767.0f * scale);
+        result = low + static_cast<int>(x);
+    } while (result < low || result > high);
+    return result;
+}
+
+float MeasureFps() {
+    float t = static_cast<float>(plat::Milliseconds() * 0.001);
+    ++g_fpsFrames;
+    if (t - g_fpsLastTime > 1.0f) {
+        g_fpsResult = static_cast<float>(g_fpsFrames) / (t - g_fpsLastTime);
+        g_fpsFrames = 0;
+        g_fpsLastTime = t;
+    }
+    return g_fpsResult;
+}
+
+void ResetMeasureFps() {
+    g_fpsFrames = 0;
+    g_fpsLastTime = 0.0f;
+    g_fpsResult = 0.0f;
+}
+
+char LetterWithCase(int key) {
+    bool caps = plat::IsCapsLockOn() || plat::IsKeyDown(Vk::Capital);
+    bool shift = plat::IsKeyDown(Vk::Shift);
+    if (caps != shift) return static_cast<char>(key);
+    return static_cast<char>(key + 32);
+}
