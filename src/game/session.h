@@ -1,0 +1,48 @@
+// The game as a whole: score, lives, crystals, the level clock and time limit,
+// death and the return flight, the fades between levels and the game's end.
+#pragma once
+#include <cstdint>
+
+#include "game/level_data.h"
+#include "game/player.h"
+
+extern int32_t GameType;  // 1..3
+extern uint32_t Score;
+extern uint32_t CrystalsTotal;
+extern uint32_t CrystalsLeft;
+extern float TimeLimit;
+extern float LevelTime;       // AppTime - LevelStartTime
+extern float LevelStartTime;
+extern float TimeLeft;
+extern int32_t TimeoutWarnings;
+extern float PauseStartTime;  // -100 when not paused
+extern float Respawn;         // exactly 1 while alive
+extern float DeathPosition[3];  // x, y, height
+extern float SpawnPosition[3];
+extern uint8_t GameCompleted;
+extern float EndFade;
+extern float EndScreenStart;
+extern float LevelIntro;
+extern float LevelOutro;
+extern float SceneBrightness;
+extern float CameraLift;
+extern float LevelCaptionAlpha;
+
+void NewGame();
+void StartLevel(uint32_t level);
+void PlacePlayer();
+void KillPlayer();
+void RespawnStep();
+void AddLevelBonus();
+void LevelIntroStep();
+void LevelOutroStep();
+void EndFadeStep();
+// Time left, the warning sounds of the last ten seconds, the time-out death.
+void UpdateTimeLeft();
+// The game-complete test, then the level-complete test.
+void CheckCompletion();
+// Input on the end screen: a click, Enter, Space or Escape.
+void EndScreenMessage(uint32_t message, uint32_t wParam, int32_t lParam);
+
+// Back to the values at program start (for tests and tools).
+void ResetGameSession();
