@@ -1,0 +1,310 @@
+// INI files in the Windows private-profile layout: reading files as Windows
+// writes them, writing them back byte for byte, checked structs, atomic
+// replacement.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/profile.h"
+
+namespace {
+
+// A fresh folder for each test, removed afterwards.
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qv_profile_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string Path(const char* name) const { return dir_ + "/" + name; }
+    void Put(const char* name, const std::string& bytes) const {
+        std::ofstream f(Path(name), std::ios::binary);
+        f << bytes;
+    }
+    std::string Get(const char* name) const {
+        std::ifstream f(Path(name), std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        DIR* d = ::opendir(dir_.c_str());
+        while (dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        ::closedir(d);
+        return names;
+    }
+    // Writes section/key=value into `name` and returns the file's bytes.
+    std::string WriteInto(const char* name, const char* section, const char* key, const char* value) {
+        EXPECT_TRUE(plat::ProfileWriteString(section, key, value, Path(name).c_str()));
+        return Get(name);
+    }
+    std::string dir_;
+};
+
+// A file as a Windows editor and the Windows functions leave it.
+const char kWindowsFile[] =
+    "; settings of the game\r\n"
+    "orphan=before any section\r\n"
+    "\r\n"
+    "[OPTIONS]\r\n"
+    "btnSound = 1\r\n"
+    "  btnMusic=0  \r\n"
+    "\tTabbed\t=\tvalue\t\r\n"
+    "Quoted = \"  spaced value  \"\r\n"
+    "Single='x'\r\n"
+    "Mixed=\"a'\r\n"
+    "OneQuote=\"\r\n"
+    "Comment=v ;c\r\n"
+    "Hash=#1\r\n"
+    "Empty=\r\n"
+    "EqInValue=a=b\r\n"
+    "NoEquals\r\n"
+    "btnSound=2\r\n"
+    "; Commented=1\r\n"
+    "\r\n"
+    "  [ Language ] trailing text\r\n"
+    "Name=ENGLISH\r\n"
+    "\r\n"
+    "[options]\r\n"
+    "Second=yes\r\n"
+    "[NoClose\r\n"
+    "Key=open\r\n";
+
+struct ReadCase {
+    const char* section;
+    const char* key;
+    bool found;
+    const char* value;
+};
+
+TEST_F(ProfileTest, ReadsFilesAsWindowsWritesThem) {
+    Put("w.ini", kWindowsFile);
+    const ReadCase cases[] = {
+        {"OPTIONS", "btnSound", true, "1"},             // blanks around '=', first of two keys
+        {"options", "BTNMUSIC", true, "0"},             // letter case, surrounding blanks
+        {"  OPTIONS\t", " btnSound ", true, "1"},       // caller's names trimmed
+        {"OPTIONS", "Tabbed", true, "value"},           // tabs trimmed
+        {"OPTIONS", "Quoted", true, "  spaced value  "},  // one outer pair of quotes removed
+        {"OPTIONS", "Single", true, "x"},
+        {"OPTIONS", "Mixed", true, "\"a'"},             // quotes that do not pair stay
+        {"OPTIONS", "OneQuote", true, "\""},
+        {"OPTIONS", "Comment", true, "v ;c"},           // no comments after a value
+        {"OPTIONS", "Hash", true, "#1"},
+        {"OPTIONS", "Empty", true, ""},
+        {"OPTIONS", "EqInValue", true, "a=b"},          // split at the first '='
+        {"OPTIONS", "NoEquals", false, ""},
+        {"OPTIONS", "; Commented", false, ""},
+        {"OPTIONS", "Commented", false, ""},
+        {"LANGUAGE", "Name", true, "ENGLISH"},          // header with blanks and text after ']'
+        {"OPTIONS", "Second", false, ""},               // only the first equal section is searched
+        {"NoClose", "Key", true, "open"},               // a missing ']' runs to the line's end
+        {"", "orphan", false, ""},                      // lines before the first section never match
+        {"OPTIONS", "orphan", false, ""},
+        {"MISSING", "Name", false, ""},
+        {"OPTIONS", "Missing", false, ""},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        std::string value = "junk";
+        EXPECT_EQ(plat::ProfileGetString(c.section, c.key, value, Path("w.ini").c_str()), c.found);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST_F(ProfileTest, EveryLineEndReads) {
+    const char* const files[] = {
+        "[A]\r\nx=1\r\ny = two\r\n[B]\r\nz=3\r\n",
+        "[A]\nx=1\ny = two\n[B]\nz=3\n",
+        "[A]\rx=1\ry = two\r[B]\rz=3\r",
+        "[A]\r\nx=1\ny = two\r[B]\n\rz=3",
+    };
+    for (const char* text : files) {
+        Put("e.ini", text);
+        std::string v;
+        EXPECT_TRUE(plat::ProfileGetString("A", "x", v, Path("e.ini").c_str()));
+        EXPECT_EQ(v, "1");
+        EXPECT_TRUE(plat::ProfileGetString("A", "y", v, Path("e.ini").c_str()));
+        EXPECT_EQ(v, "two");
+        EXPECT_TRUE(plat::ProfileGetString("B", "z", v, Path("e.ini").c_str()));
+        EXPECT_EQ(v, "3");
+        EXPECT_FALSE(plat::ProfileGetString("A", "z", v, Path("e.ini").c_str()));
+    }
+}
+
+TEST_F(ProfileTest, ReadStringCutsToTheBufferAndUsesTheDefault) {
+    Put("c.ini", "[S]\r\nlong=abcdefghij\r\n");
+    char out[5];
+    EXPECT_EQ(plat::ProfileReadString("S", "long", "d", out, sizeof out, Path("c.ini").c_str()), 4u);
+    EXPECT_STREQ(out, "abcd");
+    EXPECT_EQ(plat::ProfileReadString("S", "none", "dflt", out, sizeof out, Path("c.ini").c_str()), 4u);
+    EXPECT_STREQ(out, "dflt");
+    EXPECT_EQ(plat::ProfileReadString("S", "none", nullptr, out, sizeof out, Path("nofile.ini").c_str()), 0u);
+    EXPECT_STREQ(out, "");
+}
+
+TEST_F(ProfileTest, UnreadableFilesReadAsMissing) {
+    std::string v;
+    EXPECT_FALSE(plat::ProfileGetString("S", "k", v, Path("absent.ini").c_str()));
+    ASSERT_EQ(::mkdir(Path("folder.ini").c_str(), 0755), 0);
+    EXPECT_FALSE(plat::ProfileGetString("S", "k", v, Path("folder.ini").c_str()));
+    EXPECT_TRUE(plat::ProfileSectionNames(Path("absent.ini").c_str()).empty());
+}
+
+struct WriteCase {
+    const char* name;
+    const char* before;  // nullptr: no file
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+};
+
+TEST_F(ProfileTest, WritesKeepEveryOtherByte) {
+    const WriteCase cases[] = {
+        {"new file", nullptr, "LANGUAGE", "Name", "ENGLISH", "[LANGUAGE]\r\nName=ENGLISH\r\n"},
+        {"empty file", "", "S", "k", "v", "[S]\r\nk=v\r\n"},
+        {"new section after a last line without line end", "[A]\r\nx=1", "B", "y", "2",
+         "[A]\r\nx=1\r\n[B]\r\ny=2\r\n"},
+        {"new section after a blank line", "[A]\r\nx=1\r\n\r\n", "B", "y", "2", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n"},
+        {"new key in a section that is not last", "; top\r\n[A]\r\nx=1\r\n\r\n; note\r\n[B]\r\ny=2\r\n", "a", "z",
+         "3", "; top\r\n[A]\r\nx=1\r\nz=3\r\n\r\n; note\r\n[B]\r\ny=2\r\n"},
+        {"new key after the last key line, past comments", "[A]\r\nx=1\r\n; c\r\ny=2\r\n; d\r\n\r\n[B]\r\n", "A",
+         "n", "v", "[A]\r\nx=1\r\n; c\r\ny=2\r\nn=v\r\n; d\r\n\r\n[B]\r\n"},
+        {"new key in a section without keys", "[A]\r\n\r\n[B]\r\nk=1\r\n", "A", "k", "v",
+         "[A]\r\nk=v\r\n\r\n[B]\r\nk=1\r\n"},
+        {"new key after a last line without line end", "[A]\r\nx=1", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
+        {"replace keeps place, spelling and line end", "[Opt]\r\n  BtnSound = 1  \r\n; c\r\nz=0\r\n", "OPT",
+         "btnsound", "0", "[Opt]\r\nBtnSound=0\r\n; c\r\nz=0\r\n"},
+        {"replace in an LF file", "[A]\nx=1\ny=2\n", "A", "x", "5", "[A]\nx=5\ny=2\n"},
+        {"replace the last line without line end", "[A]\nx=1", "A", "x", "5", "[A]\nx=5"},
+        {"replace a quoted value", "[A]\r\nq=\"old\"\r\n", "A", "q", "new", "[A]\r\nq=new\r\n"},
+        {"only the first equal section is written", "[A]\r\nx=1\r\n[A]\r\ny=2\r\n", "A", "y", "3",
+         "[A]\r\nx=1\r\ny=3\r\n[A]\r\ny=2\r\n"},
+        {"first of two equal keys is replaced", "[A]\r\nx=1\r\nx=2\r\n", "A", "x", "9", "[A]\r\nx=9\r\nx=2\r\n"},
+        {"orphan keys are not the section's", "k=0\r\n[A]\r\n", "A", "k", "1", "k=0\r\n[A]\r\nk=1\r\n"},
+        {"caller's names are trimmed", nullptr, " S ", " k ", " v ", "[S]\r\nk= v \r\n"},
+        {"byte-order mark kept", "\xEF\xBB\xBF[A]\r\nx=1\r\n", "A", "x", "2", "\xEF\xBB\xBF[A]\r\nx=2\r\n"},
+        {"null value removes the key", "[A]\r\nx=1\r\ny=2\r\n", "A", "x", nullptr, "[A]\r\ny=2\r\n"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(Path("t.ini").c_str());
+        if (c.before) Put("t.ini", c.before);
+        EXPECT_EQ(WriteInto("t.ini", c.section, c.key, c.value), c.after);
+    }
+}
+
+TEST_F(ProfileTest, WrittenValuesReadBack) {
+    const char* const values[] = {"plain", "with spaces inside", "a=b=c", "v ;not a comment", "#hash", "'q'x"};
+    for (const char* v : values) {
+        ASSERT_TRUE(plat::ProfileWriteString("S", "k", v, Path("r.ini").c_str()));
+        std::string got;
+        EXPECT_TRUE(plat::ProfileGetString("S", "k", got, Path("r.ini").c_str()));
+        EXPECT_EQ(got, v);
+    }
+}
+
+TEST_F(ProfileTest, SectionNamesInFileOrderWithDuplicates) {
+    Put("s.ini", "x=1\r\n[ B ]\r\n[A]\r\nk=[C]\r\n; [D]\r\n[b]\r\n[E\r\n");
+    std::vector<std::string> names = plat::ProfileSectionNames(Path("s.ini").c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "A", "b", "E"}));
+}
+
+TEST_F(ProfileTest, StructEncodingAndRoundTrip) {
+    EXPECT_EQ(plat::ProfileEncodeStruct("abacus", 7), "616261637573006F");
+    EXPECT_EQ(plat::ProfileEncodeStruct("", 0), "00");
+
+    std::vector<uint8_t> block(3600);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 37 + 11);
+    ASSERT_TRUE(plat::ProfileWriteStruct("HIGH SCORES", "Data", block.data(), block.size(), Path("s.ini").c_str()));
+    std::string text = Get("s.ini");
+    EXPECT_EQ(text.compare(0, 19, "[HIGH SCORES]\r\nData"), 0);
+    EXPECT_EQ(text.size(), 15 + 5 + 7202 + 2u);
+
+    std::vector<uint8_t> back(3600, 0);
+    ASSERT_TRUE(plat::ProfileReadStruct("high scores", "DATA", back.data(), back.size(), Path("s.ini").c_str()));
+    EXPECT_EQ(back, block);
+}
+
+TEST_F(ProfileTest, StructRejectsWhatDoesNotCheckOut) {
+    const std::string good = "616261637573006F";  // "abacus" and its zero
+    struct Case {
+        const char* name;
+        std::string stored;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"exact", good, true},
+        {"lower-case hex", "616261637573006f", true},
+        {"too short", good.substr(0, good.size() - 2), false},
+        {"too long", good + "00", false},
+        {"bad checksum", "6162616375730070", false},
+        {"non-hex character", "61626G637573006F", false},
+        {"blank inside", "616261 37573006F", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("b.ini", "[S]\r\nk=" + c.stored + "\r\n");
+        char buf[7];
+        std::memset(buf, 'z', sizeof buf);
+        EXPECT_EQ(plat::ProfileReadStruct("S", "k", buf, sizeof buf, Path("b.ini").c_str()), c.ok);
+        if (c.ok)
+            EXPECT_EQ(std::memcmp(buf, "abacus", 7), 0);
+        else
+            EXPECT_EQ(std::string(buf, 7), "zzzzzzz");  // the caller's buffer is left alone
+    }
+    char buf[6];
+    EXPECT_FALSE(plat::ProfileReadStruct("S", "missing", buf, sizeof buf, Path("b.ini").c_str()));
+    // the same text read with another size
+    Put("b.ini", "[S]\r\nk=" + good + "\r\n");
+    EXPECT_FALSE(plat::ProfileReadStruct("S", "k", buf, sizeof buf, Path("b.ini").c_str()));
+}
+
+TEST_F(ProfileTest, FailedWriteLeavesTheOldFile) {
+    const std::string old = "[A]\r\nx=1\r\n; keep me\r\n";
+    const plat::script::ReplaceFault faults[] = {
+        plat::script::ReplaceFault::Create,
+        plat::script::ReplaceFault::Write,
+        plat::script::ReplaceFault::Sync,
+        plat::script::ReplaceFault::Rename,
+    };
+    for (auto fault : faults) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        Put("f.ini", old);
+        plat::script::FailNextReplace(fault);
+        EXPECT_FALSE(plat::ProfileWriteString("A", "x", "2", Path("f.ini").c_str()));
+        EXPECT_EQ(Get("f.ini"), old);
+        EXPECT_EQ(Entries(), std::vector<std::string>{"f.ini"});  // no temporary file left
+        std::string v;
+        EXPECT_TRUE(plat::ProfileGetString("A", "x", v, Path("f.ini").c_str()));
+        EXPECT_EQ(v, "1");
+    }
+    // the next write goes through again
+    EXPECT_TRUE(plat::ProfileWriteString("A", "x", "2", Path("f.ini").c_str()));
+    EXPECT_EQ(Get("f.ini"), "[A]\r\nx=2\r\n; keep me\r\n");
+}
+
+TEST_F(ProfileTest, WriteIntoMissingFolderFails) {
+    EXPECT_FALSE(plat::ProfileWriteString("A", "x", "1", Path("no/such/folder.ini").c_str()));
+    EXPECT_TRUE(Entries().empty());
+}
+
+}  // namespace
