@@ -143,7 +143,7 @@ std::string ResolvePath(const char* gamePath) {
                 }
                 ::closedir(d);
             }
-            if (!found) return native;  // nothing to find: keep the name as given
+            if (!found) return done + native.substr(pos);  // the rest stays as given
         }
         done = candidate;
         if (slash >= native.size()) break;

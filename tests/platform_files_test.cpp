@@ -1,0 +1,214 @@
+// Files by the game's names: paths, listing, atomic replacement, URLs.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qv_files_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        oldCwd_ = plat::CurrentDirectory();
+        ASSERT_TRUE(plat::SetCurrentDirectory(dir_.c_str()));
+    }
+    void TearDown() override {
+        ASSERT_TRUE(plat::SetCurrentDirectory(oldCwd_.c_str()));
+        std::string cmd = "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    static void Put(const std::string& path, const std::string& bytes) {
+        std::ofstream f(path, std::ios::binary);
+        f << bytes;
+    }
+    static std::string Get(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    static std::vector<std::string> Entries(const std::string& folder) {
+        std::vector<std::string> names;
+        DIR* d = ::opendir(folder.c_str());
+        while (dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        ::closedir(d);
+        return names;
+    }
+    std::string dir_, oldCwd_;
+};
+
+TEST_F(FilesTest, GamePathsUseTheCurrentDirectory) {
+    EXPECT_EQ(plat::NativePath("Graphics\\font01.tga"), "Graphics/font01.tga");
+    EXPECT_EQ(plat::NativePath("a/b\\c"), "a/b/c");
+    EXPECT_EQ(plat::CurrentDirectory(), dir_);
+
+    ASSERT_EQ(::mkdir("Graphics", 0755), 0);
+    Put("Graphics/font01.tga", "TGA");
+    EXPECT_TRUE(plat::FileExists("Graphics\\font01.tga"));
+    EXPECT_FALSE(plat::FileExists("Graphics"));  // a folder is not a file
+    EXPECT_FALSE(plat::FileExists("Graphics\\none.tga"));
+    EXPECT_FALSE(plat::FileExists(""));
+
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(plat::ReadWholeFile("Graphics\\font01.tga", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "TGA");
+    EXPECT_FALSE(plat::ReadWholeFile("Graphics\\none.tga", bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(plat::OpenFile("Graphics", "rb"), nullptr);
+}
+
+TEST_F(FilesTest, NamesFoundRegardlessOfLetterCase) {
+    ASSERT_EQ(::mkdir("Graphics", 0755), 0);
+    Put("Graphics/Font01.TGA", "x");
+    EXPECT_TRUE(plat::FileExists("graphics\\font01.tga"));
+    std::FILE* f = plat::OpenFile("GRAPHICS\\FONT01.tga", "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(plat::ResolvePath("graphics\\font01.tga"), "Graphics/Font01.TGA");
+    EXPECT_EQ(plat::ResolvePath((dir_ + "/GRAPHICS/font01.tga").c_str()), dir_ + "/Graphics/Font01.TGA");
+    // a new file in a folder spelled otherwise lands in that folder
+    EXPECT_EQ(plat::ResolvePath("graphics\\new.bmp"), "Graphics/new.bmp");
+    EXPECT_EQ(plat::ResolvePath("nothing\\new.bmp"), "nothing/new.bmp");
+    // an exact name is taken as it is
+    Put("Graphics/font01.tga", "y");
+    EXPECT_EQ(plat::ResolvePath("Graphics\\font01.tga"), "Graphics/font01.tga");
+}
+
+TEST_F(FilesTest, ReplaceFileWritesWholeFilesAndKeepsMode) {
+    EXPECT_TRUE(plat::ReplaceFile("new.ini", "abc", 3));
+    EXPECT_EQ(Get("new.ini"), "abc");
+    struct stat st;
+    ASSERT_EQ(::stat("new.ini", &st), 0);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);  // as any new file
+
+    ASSERT_EQ(::chmod("new.ini", 0640), 0);
+    EXPECT_TRUE(plat::ReplaceFile("new.ini", "longer content", 14));
+    EXPECT_EQ(Get("new.ini"), "longer content");
+    ASSERT_EQ(::stat("new.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(plat::ReplaceFile("new.ini", nullptr, 0));
+    EXPECT_EQ(Get("new.ini"), "");
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"new.ini"});
+
+    // a link stays a link, the file behind it is replaced
+    Put("real.ini", "old");
+    ASSERT_EQ(::symlink("real.ini", "link.ini"), 0);
+    EXPECT_TRUE(plat::ReplaceFile("link.ini", "new", 3));
+    ASSERT_EQ(::lstat("link.ini", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Get("real.ini"), "new");
+}
+
+TEST_F(FilesTest, FailedReplaceLeavesTheOldFile) {
+    Put("keep.ini", "old content");
+    const plat::script::ReplaceFault faults[] = {
+        plat::script::ReplaceFault::Create,
+        plat::script::ReplaceFault::Write,
+        plat::script::ReplaceFault::Sync,
+        plat::script::ReplaceFault::Rename,
+    };
+    for (auto fault : faults) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        plat::script::FailNextReplace(fault);
+        EXPECT_FALSE(plat::ReplaceFile("keep.ini", "new", 3));
+        EXPECT_EQ(Get("keep.ini"), "old content");
+        EXPECT_EQ(Entries(dir_), std::vector<std::string>{"keep.ini"});
+    }
+    ASSERT_EQ(::mkdir("folder", 0755), 0);
+    EXPECT_FALSE(plat::ReplaceFile("folder", "x", 1));           // a folder is never replaced
+    EXPECT_FALSE(plat::ReplaceFile("missing\\file.ini", "x", 1));  // nor a file in no folder
+    EXPECT_EQ(Entries(dir_).size(), 2u);
+}
+
+TEST_F(FilesTest, ListFilesMatchesTheExtensionInSystemOrder) {
+    ASSERT_EQ(::mkdir("Sound", 0755), 0);
+    for (const char* n : {"a.wav", "B.WAV", "c.Wav", "d.wave", "e.wav.bak", "wav", ".wav"}) Put(std::string("Sound/") + n, "");
+    ASSERT_EQ(::mkdir("Sound/dir.wav", 0755), 0);
+
+    std::vector<std::string> expected;
+    for (const std::string& n : Entries(dir_ + "/Sound"))
+        if (n == "a.wav" || n == "B.WAV" || n == "c.Wav" || n == ".wav") expected.push_back(n);
+    EXPECT_EQ(plat::ListFiles("Sound\\*.wav"), expected);
+    EXPECT_EQ(plat::ListFiles("sound\\*.WAV"), expected);  // the folder's case too
+
+    std::vector<std::string> all = plat::ListFiles("Sound\\*.*");
+    EXPECT_EQ(all.size(), 7u);  // every file, also "wav" without a dot; not the folder
+    EXPECT_TRUE(plat::ListFiles("Nothing\\*.wav").empty());
+
+    Put("top.x", "");
+    EXPECT_EQ(plat::ListFiles("*.x"), std::vector<std::string>{"top.x"});
+}
+
+TEST_F(FilesTest, OpenUrlRefusesAnythingButWebAddresses) {
+    // an opener that must never run: refused addresses do not reach it
+    ASSERT_EQ(::mkdir("bin", 0755), 0);
+    Put("bin/xdg-open", "#!/bin/sh\necho ran >> \"" + dir_ + "/ran\"\n");
+    ASSERT_EQ(::chmod("bin/xdg-open", 0755), 0);
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir_ + "/bin").c_str(), 1);
+    const char* const refused[] = {
+        "file:///etc/passwd", "javascript:alert(1)", "ftp://host/x", "http://", "https://",
+        "http://a b",         "http://x\n--help",     "http://x\x7f", "\thttp://x", "-http://x",
+        "",                   "play.url",
+    };
+    for (const char* url : refused) EXPECT_FALSE(plat::OpenUrl(url)) << url;
+    EXPECT_FALSE(plat::OpenUrl(nullptr));
+    ::setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_FALSE(plat::FileExists("ran"));
+}
+
+TEST_F(FilesTest, OpenUrlPassesTheAddressAsOneArgument) {
+    ASSERT_EQ(::mkdir("bin", 0755), 0);
+    Put("bin/xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + dir_ + "/args.tmp\"\nmv \"" + dir_ +
+                            "/args.tmp\" \"" + dir_ + "/args\"\n");
+    ASSERT_EQ(::chmod("bin/xdg-open", 0755), 0);
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir_ + "/bin:/usr/bin:/bin").c_str(), 1);
+
+    const char* url = "HTTPS://example.com/a?x=1&y=$(touch${IFS}pwned);z='q'`id`";
+    EXPECT_TRUE(plat::OpenUrl(url));
+    for (int i = 0; i < 500 && !plat::FileExists("args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Get(dir_ + "/args"), std::string("1|") + url);
+    EXPECT_FALSE(plat::FileExists("pwned"));
+
+    // no opener installed: reported as failure
+    ::setenv("PATH", (dir_ + "/nothing").c_str(), 1);
+    EXPECT_FALSE(plat::OpenUrl("http://example.com/"));
+    ::setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST_F(FilesTest, ShortcutUrlFromTheInternetShortcutSection) {
+    Put("play.url", "[DEFAULT]\r\nBASEURL=http://wrong/\r\n[InternetShortcut]\r\nURL=https://example.com/play\r\n"
+                    "IconIndex=0\r\n");
+    std::string url;
+    EXPECT_TRUE(plat::ReadShortcutUrl("play.url", url));
+    EXPECT_EQ(url, "https://example.com/play");
+
+    Put("empty.url", "[InternetShortcut]\r\nURL=\r\n");
+    EXPECT_FALSE(plat::ReadShortcutUrl("empty.url", url));
+    Put("other.url", "[Other]\r\nURL=http://x/\r\n");
+    EXPECT_FALSE(plat::ReadShortcutUrl("other.url", url));
+    EXPECT_FALSE(plat::ReadShortcutUrl("missing.url", url));
+    EXPECT_TRUE(url.empty());
+}
+
+}  // namespace
