@@ -2,6 +2,7 @@
 // screen flow, gameplay, scene, menus, scores and audio.
 #pragma once
 #include "app/framework.h"
+#include "app/scene_light.h"
 #include "platform/types.h"
 
 class Device;
@@ -21,7 +22,5 @@ public:
 
 // Shows an image file stretched over (x, y, width, height) of the window; 1 or 0.
 int DrawBitmapFile(WindowHandle window, const char* path, int x, int y, int width, int height);
-// Ambient grey and the directional light at a brightness (1.0 normal).
-void SetSceneLight(Device* device, float level);
 // The music rotation: the least-played track next.
 void PlayNextTrack();

@@ -1,3 +1,186 @@
 #include "persist/saved_games.h"
 
+#include <cstring>
+#include <vector>
+
+#include "app/fixed_text.h"
+#include "app/shell.h"
+#include "app/utility.h"
+#include "audio/wave_bank.h"
+#include "game/session.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "scene/camera.h"
+#include "ui/menu.h"
+#include "ui/menus.h"
+#include "ui/sprite_manager.h"
+
 LevelSnapshot LevelStartSnapshot;
+std::array<SavedGameSlot, kSavedRecords> SavedGames;
+int LoadMode = 0;
+int SlotTyping = 0;
+int TypingSlot = 0;
+
+namespace {
+const char* const kSavedFile = "games.dat";
+
+void PutInt(uint8_t* p, int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+}
+int32_t GetInt(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+
+void Play(const char* name) { PlaySample(FindSample(name), 0); }
+
+size_t NameLength(const SavedGameSlot& s) { return strnlen(s.name, kSlotNameBytes - 1); }
+}  // namespace
+
+void EncodeSavedGames(uint8_t out[kSavedFileBytes]) {
+    for (int i = 0; i < kSavedRecords; ++i) {
+        uint8_t* p = out + i * kSavedRecordBytes;
+        const SavedGameSlot& s = SavedGames[i];
+        std::memcpy(p, s.name, kSlotNameBytes);
+        PutInt(p + 20, s.gameType);
+        PutInt(p + 24, s.level);
+        PutInt(p + 28, s.score);
+        PutInt(p + 32, s.lives);
+    }
+}
+
+void DecodeSavedGames(const uint8_t in[kSavedFileBytes]) {
+    for (int i = 0; i < kSavedRecords; ++i) {
+        const uint8_t* p = in + i * kSavedRecordBytes;
+        SavedGameSlot& s = SavedGames[i];
+        std::memcpy(s.name, p, kSlotNameBytes);
+        s.gameType = GetInt(p + 20);
+        s.level = GetInt(p + 24);
+        s.score = GetInt(p + 28);
+        s.lives = GetInt(p + 32);
+    }
+}
+
+int ReadSavedGames() {
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(kSavedFile, bytes) || bytes.size() < static_cast<size_t>(kSavedFileBytes)) {
+        SavedGames.fill(SavedGameSlot{});
+        return 0;
+    }
+    DecodeSavedGames(bytes.data());
+    return 1;
+}
+
+int WriteSavedGames() {
+    // The whole table goes into a new file that replaces the old one, so a
+    // failed write never damages the games already saved.
+    uint8_t bytes[kSavedFileBytes];
+    EncodeSavedGames(bytes);
+    return plat::ReplaceFile(kSavedFile, bytes, sizeof bytes) ? 1 : 0;
+}
+
+void DrawSlotScreen() {
+    DrawMenuScene(SharedDevice);
+    (LoadMode ? MenuLoad : MenuSave).Draw();
+    for (int i = 0; i < kSavedSlots; ++i) {
+        FixedText<64> text;
+        text.assign(SavedGames[i].name, kSlotNameBytes);
+        bool typing = SlotTyping && TypingSlot == i;
+        if (!typing && text.empty()) text = "....................";
+        if (typing) text.append(static_cast<int>(AppTime * 2) % 2 == 0 ? "_" : " ");
+        FixedText<16> anchor;
+        anchor.format("txtSlot%d", i + 1);
+        Sprites.DrawString(MenuLoad.GetTextX(anchor.c_str()), MenuLoad.GetTextY(anchor.c_str()),
+                           MenuLoad.GetTextSize(anchor.c_str()), 0xFFFFFFFF, 0, text.c_str());
+    }
+}
+
+namespace {
+int SlotOfAction(const char* action) {
+    for (int i = 1; i <= kSavedSlots; ++i) {
+        FixedText<16> name;
+        name.format("procSlot%d", i);
+        if (name == action) return i;
+    }
+    return 0;
+}
+}  // namespace
+
+void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
+    MenuMessage packet = MakeMenuMessage(MainWindow, message, p1, p2);
+
+    if (LoadMode) {
+        FixedText<40> action;
+        action = MenuLoad.HandleMessage(packet);
+        int slot = SlotOfAction(action.c_str());
+        if (slot && ReadSavedGames() == 1 && SavedGames[slot - 1].level > 0) {
+            const SavedGameSlot s = SavedGames[slot - 1];
+            GameType = s.gameType;
+            NewGame();
+            StartLevel(s.level);
+            Score = s.score;
+            Player.lives = s.lives;
+            LevelStartSnapshot.score = s.score;
+            LevelStartSnapshot.lives = s.lives;
+            return;
+        }
+        if (action == "procClose") SwitchScreen(PreviousScreen);
+    } else if (!SlotTyping) {
+        FixedText<40> action;
+        action = MenuSave.HandleMessage(packet);
+        int slot = SlotOfAction(action.c_str());
+        if (slot) {
+            SlotTyping = 1;
+            TypingSlot = slot - 1;
+            return;
+        }
+        if (action == "procClose") SwitchScreen(PreviousScreen);
+    }
+
+    int key = 0;
+    if (message == Msg::RButtonDown) key = 27;
+    else if (message == Msg::KeyDown) key = static_cast<int>(p1);
+
+    if (SlotTyping) {
+        SavedGameSlot& s = SavedGames[TypingSlot];
+        size_t len = NameLength(s);
+        if (key == 13) {
+            Play("choose.wav");
+            s.gameType = LevelStartSnapshot.gameType;
+            s.level = LevelStartSnapshot.level;
+            s.score = LevelStartSnapshot.score;
+            s.lives = LevelStartSnapshot.lives;
+            WriteSavedGames();
+            SlotTyping = 0;
+            SwitchScreen(SCREEN_PAUSE);
+        } else if (key == 8) {
+            if (len > 0) {
+                Play("change.wav");
+                s.name[len - 1] = 0;
+            }
+        } else if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == ' ') {
+            if (len < static_cast<size_t>(kSlotNameMax)) {
+                char c = static_cast<char>(key);
+                if (key >= 'A' && key <= 'Z') c = LetterWithCase(key);
+                Play("change.wav");
+                s.name[len] = c;
+                s.name[len + 1] = 0;
+            }
+        }
+    }
+
+    if (key == 27) {
+        Play("choose.wav");
+        if (PreviousScreen != SCREEN_MAIN_MENU) {
+            SlotTyping = 0;
+            ReadSavedGames();
+            SwitchScreen(SCREEN_PAUSE);
+        } else {
+            SwitchScreen(SCREEN_MAIN_MENU);
+        }
+    }
+}

@@ -1,0 +1,293 @@
+#include "app/game_application.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "app/fixed_text.h"
+#include "app/log.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "app/utility.h"
+#include "audio/midi.h"
+#include "audio/sound_manager.h"
+#include "audio/wave_bank.h"
+#include "game/level_data.h"
+#include "game/session.h"
+#include "game/update.h"
+#include "persist/saved_games.h"
+#include "persist/scores.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/gfx.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "scene/camera.h"
+#include "scene/hud.h"
+#include "scene/level_geometry.h"
+#include "scene/meshes.h"
+#include "ui/menu.h"
+#include "ui/menus.h"
+#include "ui/sprite_manager.h"
+
+namespace {
+
+// Draws a whole image into a rectangle of the canvas with no blending.
+void DrawImageRect(Device* device, const Image& image, int x, int y, int width, int height) {
+    if (!device) return;
+    Texture* tex = device->CreateTexture(image, TextureOptions{1});
+    if (!tex) return;
+    float l = x - 0.5f, t = y - 0.5f, r = l + width, b = t + height;
+    SpriteVertex v[4] = {
+        {l, b, 0.5f, 1, 0xFFFFFFFF, 0, 0, 1},
+        {r, b, 0.5f, 1, 0xFFFFFFFF, 0, 1, 1},
+        {l, t, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+        {r, t, 0.5f, 1, 0xFFFFFFFF, 0, 1, 0},
+    };
+    static const uint16_t kIndices[6] = {2, 3, 0, 1, 0, 3};
+    uint32_t z = 0, light = 0, cull = 0, blend = 0;
+    device->GetRenderState(RenderState::ZEnable, &z);
+    device->GetRenderState(RenderState::Lighting, &light);
+    device->GetRenderState(RenderState::CullMode, &cull);
+    device->GetRenderState(RenderState::AlphaBlendEnable, &blend);
+    device->SetRenderState(RenderState::ZEnable, ZBuffer::False);
+    device->SetRenderState(RenderState::Lighting, 0);
+    device->SetRenderState(RenderState::CullMode, Cull::None);
+    device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    device->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+    device->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+    device->SetTexture(0, tex);
+    device->BeginScene();
+    device->DrawIndexedTriangles(VertexFormat::Sprite, v, 4, kIndices, 6);
+    device->EndScene();
+    device->SetTexture(0, nullptr);
+    device->SetRenderState(RenderState::AlphaBlendEnable, blend);
+    device->SetRenderState(RenderState::SrcBlend, Blend::One);
+    device->SetRenderState(RenderState::DestBlend, Blend::InvSrcColor);
+    device->SetRenderState(RenderState::CullMode, cull);
+    device->SetRenderState(RenderState::Lighting, light);
+    device->SetRenderState(RenderState::ZEnable, z);
+    device->ReleaseTexture(tex);
+}
+
+void ShowLoadingScreen(WindowHandle window, Device* device) {
+    FixedText<255> text;
+    text = GetLanguageText("Loading...");
+    if (std::strstr(text.c_str(), ".bmp") || std::strstr(text.c_str(), ".tga")) {
+        DrawBitmapFile(window, text.c_str(), 0, 0, static_cast<int>(ScreenWidth), static_cast<int>(ScreenHeight));
+        return;
+    }
+    Image label;
+    if (!plat::RenderText("Loading...", static_cast<int>(ScreenHeight / 25 + 8), MakeArgb(255, 200, 255, 255),
+                          label))
+        return;
+    // centred horizontally, top edge at the middle of the screen
+    DrawImageRect(device, label, static_cast<int>(ScreenWidth / 2) - label.width / 2,
+                  static_cast<int>(ScreenHeight / 2), label.width, label.height);
+    if (device) device->Present();
+}
+
+uint32_t SystemTicks() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+int DrawBitmapFile(WindowHandle window, const char* path, int x, int y, int width, int height) {
+    Image image;
+    if (!LoadImageFile(path, image)) return 0;
+    DrawImageRect(SharedDevice, image, x, y, width, height);
+    if (SharedDevice) SharedDevice->Present();
+    return 1;
+}
+
+void PlayNextTrack() {
+    if (!MusicEnabled) return;
+    Midi.StopMidi();
+    int least = TrackPlayCounts[0];
+    for (int c : TrackPlayCounts)
+        if (c < least) least = c;
+    int candidates[5];
+    int n = 0;
+    for (int i = 0; i < 5; ++i)
+        if (TrackPlayCounts[i] == least) candidates[n++] = i;
+    int pick = candidates[RandomInt(0, n - 1)];
+    ++TrackPlayCounts[pick];
+    Midi.PlayMidiTrack(MidiTrackNames[pick], 1);
+}
+
+Game_Application::Game_Application() {
+    LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
+    WindowTitle = "Quorvale 3.0";
+    UseDepthBuffer = 1;
+    CreationWidth = 800;
+    CreationHeight = 600;
+
+    LoadAllMenus();
+    Windowed = MenuOptions.IsChecked("btnFullScreen") ? 0 : 1;
+    JoystickEnabled = MenuOptions.IsChecked("btnJoystick") ? 1 : 0;
+    SoundEnabled = MenuOptions.IsChecked("btnSound") ? 1 : 0;
+    MusicEnabled = MenuOptions.IsChecked("btnMusic") ? 1 : 0;
+    ReadSettingInt("OPTIONS", "btnPlayer", &PlayerModel);
+    CursorInFullScreen = 1;
+    CursorInWindow = 1;
+
+    FixedText<256> name;
+    if (!ReadSetting("LANGUAGE", "Name", name.data())) {
+        LanguageName = "ENGLISH";
+        WriteSetting("LANGUAGE", "Name", "ENGLISH");
+    } else {
+        LanguageName = name.c_str();
+    }
+
+    if (!HighScores.Load()) HighScores.Save();
+}
+
+HResult Game_Application::OnInit() {
+    RandomSeed(SystemTicks() * 10u);
+    for (int& c : TrackPlayCounts) c = 0;
+    SwitchScreen(SCREEN_MAIN_MENU);
+    LoadMissionFile(GameType);
+    LoadMeshes("Graphics\\");
+    return kOk;
+}
+
+HResult Game_Application::OnCreateDeviceObjects() {
+    Device* device = GetDevice();
+    WindowHandle window = GetWindow();
+    Sprites.SetDevice(window, device);
+    SharedDevice = device;
+
+    device->SetRenderState(RenderState::ZEnable, ZBuffer::True);
+    device->SetRenderState(RenderState::ZFunc, Cmp::LessEqual);
+    device->SetRenderState(RenderState::Lighting, 1);
+    device->SetRenderState(RenderState::DitherEnable, 1);
+    device->SetRenderState(RenderState::ColorVertex, 0);
+    device->SetRenderState(RenderState::SrcBlend, Blend::One);
+    device->SetRenderState(RenderState::DestBlend, Blend::InvSrcColor);
+    device->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
+    device->SetTextureStageState(0, StageState::MinFilter, MinFilter::Linear);
+    device->SetTextureStageState(0, StageState::MipFilter, MipFilter::Linear);
+
+    device->SetTransform(TransformState::View, MatrixLookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0}));
+    HResult hr = device->SetTransform(TransformState::Projection,
+                                      MatrixPerspectiveFovLH(1.0471976f, 0.75f, 0.01f, 1.99f));
+    if (Failed(hr)) return hr;
+    hr = device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f);
+    if (Failed(hr)) return hr;
+
+    int w = 0, h = 0;
+    plat::GetClientSize(w, h);
+    ScreenWidth = static_cast<unsigned>(w);
+    ScreenHeight = static_cast<unsigned>(h);
+
+    ShowLoadingScreen(window, device);
+
+    if (!MainWindow) {
+        MainWindow = window;
+        SoundManager.InitSoundManager();
+        InitWaveBank(MainWindow);
+        LoadWaveFolder("Sound\\");
+        plat::SleepMs(2000);
+        Midi.InitMidi();
+        for (const char* track : MidiTrackNames) Midi.LoadMidiTrack(track);
+        if (!JoystickPresent) {
+            int x = 0, y = 0;
+            uint32_t buttons = 0;
+            plat::JoystickCaps caps;
+            JoystickPresent = plat::JoystickGetPosition(x, y, buttons) && plat::JoystickGetCaps(caps) ? 1 : 0;
+            if (JoystickPresent && x == caps.xMax && y == caps.yMax)
+                JoystickPresent = 0;
+            else if (JoystickPresent)
+                JoystickPresent = plat::JoystickCapture(MainWindow, 20) ? 1 : 0;
+        }
+    }
+
+    RegisterMeshImages(device, "Graphics\\");
+    Sprites.LoadFont("Graphics\\font01.tga");
+    return kOk;
+}
+
+HResult Game_Application::OnReleaseDeviceObjects() {
+    HResult hr = ReleaseMeshImages();
+    Sprites.DeleteAllTextures();
+    ReleaseLevelGeometry();
+    return hr;
+}
+
+HResult Game_Application::OnUpdate(float time) {
+    FramesPerSecond = MeasureFps();
+    AppTime = time;
+    if (CurrentScreen == SCREEN_GAME_END && AppTime - EndScreenStart > 3.0f) {
+        HighScores.SetTable(static_cast<unsigned>(GameType - 1));
+        if (HighScores.Insert(Score))
+            SwitchScreen(SCREEN_HIGH_SCORES);
+        else
+            SwitchScreen(SCREEN_MAIN_MENU);
+    }
+    if (MusicEnabled && !Midi.IsMidiPlaying() && AppTime - LastMusicCheck > 0.5f) {
+        PlayNextTrack();
+        LastMusicCheck = AppTime;
+    }
+    if (CurrentScreen == SCREEN_PLAYING) UpdateGame();
+    return kOk;
+}
+
+HResult Game_Application::OnRender() {
+    Device* device = GetDevice();
+    HResult hr = device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f);
+    if (Failed(hr)) return hr;
+    HResult begin = device->BeginScene();
+    if (Failed(begin)) return begin;
+    device->SetRenderState(RenderState::Lighting, 0);
+    CursorInFullScreen = CursorInWindow = CurrentScreen == SCREEN_PLAYING ? 0 : 1;
+
+    switch (CurrentScreen) {
+    case SCREEN_MAIN_MENU: DrawMenuScene(device); MenuMain.Draw(); break;
+    case SCREEN_SELECT_GAME: DrawMenuScene(device); MenuSelectGame.Draw(); break;
+    case SCREEN_PLAYING: DrawGameScreen(device); break;
+    case SCREEN_GAME_END: DrawEndScreen(device); break;
+    case SCREEN_PAUSE: DrawGameScreen(device); MenuPause.Draw(); break;
+    case SCREEN_OPTIONS:
+        DrawMenuScene(device);
+        MenuOptions.Draw();
+        Sprites.DrawString(MenuOptions.GetTextX("txtPlayer"), MenuOptions.GetTextY("txtPlayer"),
+                           MenuOptions.GetTextSize("txtPlayer"), 0xFFFFFFFF, 1, PlayerModel ? "Boy" : "Girl");
+        break;
+    case SCREEN_HIGH_SCORES:
+        DrawMenuScene(device);
+        HighScores.SetTable(static_cast<unsigned>(GameType - 1));
+        MenuHighScores.Draw();
+        HighScores.Draw(0.28f, 0.032f, 0.29f, 0.33f, 0.65f);
+        Sprites.DrawString(MenuHighScores.GetTextX("txtGameType"), MenuHighScores.GetTextY("txtGameType"),
+                           MenuHighScores.GetTextSize("txtGameType"), 0xFFFFFFFF, 1,
+                           GameTypeNames[(GameType >= 1 && GameType <= 3 ? GameType : 1) - 1]);
+        break;
+    case SCREEN_INSTRUCTIONS_1: DrawMenuScene(device); MenuInstructions1.Draw(); break;
+    case SCREEN_INSTRUCTIONS_2: DrawMenuScene(device); MenuInstructions2.Draw(); break;
+    case SCREEN_INSTRUCTIONS_3: DrawMenuScene(device); MenuInstructions3.Draw(); break;
+    case SCREEN_SLOTS: DrawSlotScreen(); break;
+    }
+
+    if (plat::IsKeyDown(Vk::F1)) {
+        FixedText<32> fps;
+        fps.format("FPS: %d", static_cast<int>(FramesPerSecond));
+        Sprites.DrawString(0.1f, 0.03f, 0.04f, 0xFFFFFFFF, 1, fps.c_str());
+    }
+    device->EndScene();
+    return begin;
+}
+
+HResult Game_Application::OnCleanup() {
+    Midi.ShutdownMidi();
+    ReleaseWaveBank();
+    SoundManager.FreeMusicManager();
+    ReleaseMeshes();
+    plat::JoystickRelease();
+    JoystickPresent = 0;
+    if (plat::FileExists("play.url")) {
+        std::string url;
+        if (plat::ReadShortcutUrl("play.url", url)) plat::OpenUrl(url.c_str());
+    }
+    return kOk;
+}

@@ -1,0 +1,134 @@
+#include "persist/scores.h"
+
+#include <cstring>
+
+#include "app/fixed_text.h"
+#include "app/settings.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "ui/sprite_manager.h"
+
+CScores HighScores;
+
+namespace {
+const char* const kScoresFile = "scores.ini";
+const char* const kSection = "HIGH SCORES";
+const char* const kKey = "Data";
+}  // namespace
+
+CScores::CScores() = default;
+CScores::~CScores() = default;
+
+void CScores::Encode(uint8_t out[kScoreBlockBytes]) const {
+    uint8_t* p = out;
+    for (const auto& table : tables) {
+        for (const auto& e : table) {
+            std::memcpy(p, e.name, kScoreNameBytes);
+            p[32] = static_cast<uint8_t>(e.score);
+            p[33] = static_cast<uint8_t>(e.score >> 8);
+            p[34] = static_cast<uint8_t>(e.score >> 16);
+            p[35] = static_cast<uint8_t>(e.score >> 24);
+            p += kScoreEntryBytes;
+        }
+    }
+}
+
+void CScores::Decode(const uint8_t in[kScoreBlockBytes]) {
+    const uint8_t* p = in;
+    for (auto& table : tables) {
+        for (auto& e : table) {
+            std::memcpy(e.name, p, kScoreNameBytes);
+            e.name[kScoreNameBytes - 1] = 0;  // a name always ends inside its field
+            e.score = static_cast<uint32_t>(p[32]) | (static_cast<uint32_t>(p[33]) << 8) |
+                      (static_cast<uint32_t>(p[34]) << 16) | (static_cast<uint32_t>(p[35]) << 24);
+            p += kScoreEntryBytes;
+        }
+    }
+}
+
+bool CScores::Load() {
+    uint8_t block[kScoreBlockBytes];
+    if (!ReadSettingStruct(kSection, kKey, block, sizeof block, kScoresFile)) {
+        std::memset(block, 0, sizeof block);
+        Decode(block);
+        return false;
+    }
+    Decode(block);
+    return true;
+}
+
+void CScores::Save() {
+    uint8_t block[kScoreBlockBytes];
+    Encode(block);
+    WriteSettingStruct(kSection, kKey, block, sizeof block, kScoresFile);
+}
+
+void CScores::Clear() {
+    for (auto& table : tables)
+        for (auto& e : table) e = ScoreEntry{};
+    Save();
+}
+
+void CScores::SetTable(unsigned table) {
+    if (table > 9) return;
+    currentTable = static_cast<int>(table);
+}
+
+bool CScores::Insert(unsigned score) {
+    auto& table = tables[currentTable];
+    insertPos = 10;
+    for (int k = 9; k >= 0; --k)
+        if (score > table[k].score) insertPos = k;
+    if (insertPos == 10) return false;
+    for (int k = 9; k > insertPos; --k) table[k] = table[k - 1];
+    table[insertPos] = ScoreEntry{};
+    table[insertPos].score = score;
+    nameEntry = 1;
+    return true;
+}
+
+void CScores::HandleMessage(WindowHandle, uint32_t message, uint32_t code, int32_t, uint32_t, int32_t, int32_t) {
+    if (!nameEntry) return;
+    char* name = tables[currentTable][insertPos].name;
+    size_t len = std::strlen(name);
+    if (message == Msg::KeyDown) {
+        if (code == 27) {
+            nameEntry = 0;
+            Load();
+        } else if (code == 13) {
+            if (len > 0) {
+                nameEntry = 0;
+                Save();
+            }
+        } else if (code == 8) {
+            if (len > 0) name[len - 1] = 0;
+        }
+    } else if (message == Msg::Char && code != 8) {
+        // Only printable characters go into a name: the carriage return that
+        // follows Enter on an empty name must not become an invisible name.
+        if (code >= 32 && code <= 255 && code != 127 && len < kScoreNameMax) {
+            name[len] = static_cast<char>(code);
+            name[len + 1] = 0;
+        }
+    }
+}
+
+void CScores::Draw(float y0, float size, float xPlace, float xName, float xScore) {
+    const auto& table = tables[currentTable];
+    for (int r = 1; r <= 10; ++r) {
+        const ScoreEntry& e = table[r - 1];
+        float y = y0 + r * size * 1.25f;
+        FixedText<64> place, name, score;
+        place.format("%d", r);
+        name.format("%s", e.name);
+        score.format("%d", static_cast<int>(e.score));
+        Color colour = 0xFFFFFFFF;
+        if (nameEntry && r - 1 == insertPos) {
+            colour = 0xFFFF5555;
+            name.append((plat::Milliseconds() / 500) % 2 == 0 ? "_" : " ");
+        }
+        Sprites.DrawString(xPlace, y, size, colour, 0, place.c_str());
+        Sprites.DrawString(xName, y, size, colour, 0, name.c_str());
+        Sprites.DrawString(xScore, y, size, colour, 0, score.c_str());
+    }
+}

@@ -1,0 +1,46 @@
+// The high-score tables: ten places for each game type, kept in "scores.ini".
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "platform/types.h"
+
+constexpr int kScoreTables = 10;
+constexpr int kScoreEntries = 10;
+constexpr int kScoreEntryBytes = 36;
+constexpr int kScoreNameBytes = 32;
+constexpr int kScoreNameMax = 16;  // characters a player can type
+constexpr int kScoreBlockBytes = kScoreTables * kScoreEntries * kScoreEntryBytes;  // 3600
+
+struct ScoreEntry {
+    char name[kScoreNameBytes] = {};
+    uint32_t score = 0;
+};
+
+class CScores {
+public:
+    CScores();
+    virtual ~CScores();
+
+    bool Load();
+    void Save();
+    void Clear();
+    void SetTable(unsigned table);
+    bool Insert(unsigned score);
+    void HandleMessage(WindowHandle window, uint32_t message, uint32_t code, int32_t lParam, uint32_t reserved,
+                       int32_t x, int32_t y);
+    void Draw(float y0, float size, float xPlace, float xName, float xScore);
+
+    // The block as stored: entries field by field, little-endian.
+    void Encode(uint8_t out[kScoreBlockBytes]) const;
+    void Decode(const uint8_t in[kScoreBlockBytes]);
+
+    ScoreEntry& Entry(int table, int place) { return tables[table][place]; }
+
+    std::array<std::array<ScoreEntry, kScoreEntries>, kScoreTables> tables;
+    int currentTable = 0;
+    int nameEntry = 0;
+    int insertPos = 10;
+};
+
+extern CScores HighScores;
