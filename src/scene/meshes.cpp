@@ -10,6 +10,7 @@
 std::array<std::unique_ptr<MeshFile>, kMaxMeshes> MeshSlots;
 std::array<FixedText<255>, kMaxMeshes> MeshNames;
 unsigned MeshCount = 0;
+unsigned MeshRegistryGeneration = 0;
 
 std::array<FixedText<255>, kMaxMeshImages> MeshImageNames;
 unsigned MeshImageCount = 0;
@@ -36,7 +37,7 @@ void LogSkipped(const char* what, const char* name, const char* why) {
 }  // namespace
 
 void LoadMeshes(const char* folder) {
-    MeshCount = 0;
+    ReleaseMeshes();  // a second load must not leave the first one's objects behind
     if (!folder) folder = "";
     std::string pattern = std::string(folder) + "*.x";
     for (const std::string& name : plat::ListFiles(pattern.c_str())) {
@@ -59,6 +60,7 @@ HResult LoadMesh(const char* folder, const char* fileName) {
     MeshSlots[MeshCount] = std::move(mesh);
     MeshNames[MeshCount].assign(fileName);
     ++MeshCount;
+    ++MeshRegistryGeneration;
     return kOk;
 }
 
@@ -77,11 +79,12 @@ HResult DrawMesh(Device* device, MeshFile* mesh) {
 }
 
 void ReleaseMeshes() {
-    for (unsigned i = 0; i < MeshCount && i < kMaxMeshes; ++i) {
+    for (unsigned i = 0; i < kMaxMeshes; ++i) {
         MeshSlots[i].reset();
         MeshNames[i].clear();
     }
     MeshCount = 0;
+    ++MeshRegistryGeneration;
 }
 
 void RegisterMeshImages(Device* device, const char* folder) {

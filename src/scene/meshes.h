@@ -17,6 +17,9 @@ constexpr unsigned kMaxMeshImages = 200;
 extern std::array<std::unique_ptr<MeshFile>, kMaxMeshes> MeshSlots;
 extern std::array<FixedText<255>, kMaxMeshes> MeshNames;
 extern unsigned MeshCount;
+// Changes whenever the registry is loaded or released, so that a cached
+// FindMesh result can tell it is stale.
+extern unsigned MeshRegistryGeneration;
 
 extern std::array<FixedText<255>, kMaxMeshImages> MeshImageNames;
 extern unsigned MeshImageCount;
