@@ -1,0 +1,113 @@
+// The session log "applog.htm": layout, highlight, banners, escaping.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/log.h"
+#include "platform/files.h"
+
+namespace {
+
+const std::string kStars(74, '*');
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qv_log_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        oldCwd_ = plat::CurrentDirectory();
+        ASSERT_TRUE(plat::SetCurrentDirectory(dir_.c_str()));
+    }
+    void TearDown() override {
+        ASSERT_TRUE(plat::SetCurrentDirectory(oldCwd_.c_str()));
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    // The log with every time stamp replaced by "T", after checking its form.
+    static std::string Log() {
+        std::ifstream f("applog.htm", std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        std::string text = ss.str();
+        EXPECT_EQ(text.find('\n'), std::string::npos);
+        static const std::regex stamp("([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9] : ");
+        return std::regex_replace(text, stamp, "T : ");
+    }
+    std::string dir_, oldCwd_;
+};
+
+TEST_F(LogTest, SessionBannerStartsAFreshFile) {
+    LogMessage("left over from the last run", 0);
+    LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
+    LogMessage("Loading XML menu:  'menu-main.xml' ... OK", 0);
+    LogMessage("Loading sound: 'click.wav' ... FAILED", 0);
+    EXPECT_EQ(Log(), kStars + "<BR>T : *** SESSION STARTED ***<BR>" + kStars + "<BR>" +
+                         "T : Loading XML menu:  'menu-main.xml' ... OK<BR>" +
+                         "<B><FONT COLOR=#FF0000>T : Loading sound: 'click.wav' ... FAILED</FONT></B><BR>");
+
+    // the next run holds nothing of this one
+    LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
+    EXPECT_EQ(Log(), kStars + "<BR>T : *** SESSION STARTED ***<BR>" + kStars + "<BR>");
+}
+
+TEST_F(LogTest, HighlightOnFailAndWarningInCapitals) {
+    struct Case {
+        const char* text;
+        bool highlighted;
+    };
+    const Case cases[] = {
+        {"Loading image: 'x.bmp' ... FAILED", true},
+        {"WARNING: Too many buttons in menu - 30", true},
+        {"FAIL", true},
+        {"xFAILx", true},
+        {"Warning: language not defined in 'config.ini'", false},
+        {"failed", false},
+        {"Fail", false},
+        {"Loading sound: 'a.wav' ... OK", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LogMessage(c.text, LOG_NEW_FILE);
+        std::string plain = std::string("T : ") + c.text + "<BR>";
+        EXPECT_EQ(Log(), c.highlighted ? "<B><FONT COLOR=#FF0000>" + std::string("T : ") + c.text + "</FONT></B><BR>"
+                                       : plain);
+    }
+}
+
+TEST_F(LogTest, NoBreakKeepsTheNextMessageOnTheSameLine) {
+    LogMessage("first", LOG_NEW_FILE | LOG_NO_BREAK);
+    LogMessage("second", 0);
+    EXPECT_EQ(Log(), "T : firstT : second<BR>");
+    LogMessage("banner", LOG_NEW_FILE | LOG_BANNER | LOG_NO_BREAK);
+    EXPECT_EQ(Log(), kStars + "<BR>T : banner" + kStars + "<BR>");
+}
+
+TEST_F(LogTest, MessageTextCannotAddMarkup) {
+    LogMessage("Loading image: '<script>alert(1)</script>&.bmp' ... FAILED", LOG_NEW_FILE);
+    EXPECT_EQ(Log(), "<B><FONT COLOR=#FF0000>T : Loading image: '&lt;script&gt;alert(1)&lt;/script&gt;&amp;.bmp' "
+                     "... FAILED</FONT></B><BR>");
+    // everything else is written byte for byte
+    const std::string plain = "Loading XML menu:  'menu \"main\" ;#%s\t\x01\xE9.xml' ... OK";
+    LogMessage(plain.c_str(), LOG_NEW_FILE);
+    EXPECT_EQ(Log(), "T : " + plain + "<BR>");
+}
+
+TEST_F(LogTest, UnwritableLogIsSkippedSilently) {
+    ASSERT_EQ(::mkdir("applog.htm", 0755), 0);  // something that cannot be opened as a file
+    LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
+    LogMessage("nothing", 0);
+    LogMessage(nullptr, 0);
+    struct stat st;
+    ASSERT_EQ(::stat("applog.htm", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+}  // namespace
