@@ -39,6 +39,16 @@ struct RecordedDraw {
     uint32_t VertexCount() const;
 };
 
+// What each kind keeps:
+//  SetRenderState a = state, c = value; SetStageState a = state, b = stage,
+//  c = value; SetTransform a = which, matrix; SetMaterial material;
+//  SetLight a = index, light; LightEnable a = index, c = 0/1;
+//  SetTexture b = stage, texture; Draw a = format, b = vertex count,
+//  c = index count, texture (stage 0), drawIndex; Clear a = flags,
+//  c = colour, f = depth; CreateTexture a = width, b = height, c = mip levels,
+//  texture; ReleaseTexture texture.
+// A call that fails (FailNext, invalid arguments) is not recorded and changes
+// no state. Get calls are not recorded.
 struct RecordedCall {
     enum Kind {
         SetRenderState, SetStageState, SetTransform, SetMaterial, SetLight, LightEnable, SetTexture,
