@@ -12,6 +12,7 @@ namespace script {
 void SetClock(uint32_t ms);
 void AdvanceClock(uint32_t ms);
 void UseRealClock();
+bool ClockScripted();
 }  // namespace script
 
 }  // namespace plat

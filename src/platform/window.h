@@ -5,6 +5,29 @@
 //  - the SDL window (CreateGameWindow), which turns SDL events into messages;
 //  - the scripted back end for tests (window_script.h), where a test pushes
 //    keys, clicks and characters and no window exists.
+//
+// OpenGL: CreateGameWindow creates an OpenGL 3.3 core context on the window
+// and makes it current on the calling thread; it stays current (also across
+// SetFullScreen) until DestroyGameWindow. The graphics device draws into that
+// current context: its Present shows the 800 x 600 canvas in GetCanvasRect
+// (top-left origin; GL's viewport y is drawable height - y - h) of the
+// window's default framebuffer and then calls SwapWindow. The swap waits for
+// vertical sync where the driver offers it (VsyncEnabled).
+//
+// Input translation, as Windows does it:
+//  - KeyDown/KeyUp carry the virtual-key code in p1; with the left Alt key
+//    held they are SysKeyDown/SysKeyUp (AltGr counts as no Alt). p2 holds the
+//    repeat count 1, bit 30 set when the key was already down, bit 31 on up.
+//  - Keypad: with Num Lock on Numpad0..9 and Decimal (and the digit or '.'
+//    as character), with Num Lock off the navigation keys (Insert, End, Down,
+//    Next, Left, Clear for 5, Right, Home, Up, Prior, Delete), no character.
+//  - Char carries one Windows-1252 byte in p1; it follows its KeyDown. Typed
+//    text is converted from UTF-8 ('?' for what the code page lacks); Back,
+//    Tab, Return and Escape give the characters 8, 9, 13 and 27.
+//  - Alt+Enter gives Command 40003 instead of the key and its character.
+//  - Mouse messages: p1 = button flags held, p2 = MakePointParam(x, y) in
+//    canvas pixels (outside 0..799 x 0..599 over the letterbox bars).
+//  - IsKeyDown(Vk::LButton) / (Vk::RButton) report the mouse buttons held.
 #pragma once
 #include <cstdint>
 
@@ -59,6 +82,8 @@ constexpr uint32_t kJoyButton4 = 0x0008;
 constexpr uint32_t kJoyButton1Changed = 0x0100;
 
 namespace Vk {
+constexpr int LButton = 0x01;  // held state of the mouse buttons (IsKeyDown)
+constexpr int RButton = 0x02;
 constexpr int Back = 0x08;
 constexpr int Tab = 0x09;
 constexpr int Clear = 0x0C;
@@ -88,7 +113,22 @@ constexpr int Subtract = 0x6D;
 constexpr int Decimal = 0x6E;
 constexpr int Divide = 0x6F;
 constexpr int F1 = 0x70;  // .. F12 = 0x7B
+constexpr int F10 = 0x79;
 constexpr int NumLock = 0x90;
+constexpr int Scroll = 0x91;
+// The punctuation keys of a US layout.
+constexpr int Oem1 = 0xBA;       // ;
+constexpr int OemPlus = 0xBB;    // =
+constexpr int OemComma = 0xBC;   // ,
+constexpr int OemMinus = 0xBD;   // -
+constexpr int OemPeriod = 0xBE;  // .
+constexpr int Oem2 = 0xBF;       // /
+constexpr int Oem3 = 0xC0;       // `
+constexpr int Oem4 = 0xDB;       // [
+constexpr int Oem5 = 0xDC;       // backslash
+constexpr int Oem6 = 0xDD;       // ]
+constexpr int Oem7 = 0xDE;       // '
+constexpr int Oem102 = 0xE2;     // the extra key of European keyboards
 constexpr int Count = 256;
 }  // namespace Vk
 
@@ -114,11 +154,17 @@ struct WindowSettings {
     int height = 600;
     bool fullScreen = false;
     bool depthBuffer = true;
+    // Mesa's software rasterizer (LIBGL_ALWAYS_SOFTWARE), for the retry
+    // after the hardware driver failed.
+    bool softwareRenderer = false;
+    bool vsync = true;
 };
 
-// Opens the SDL window with an OpenGL context sized for the canvas, centred
-// on the desktop. Returns the handle, or nullptr with the reason in
-// LastWindowError(). Only one window exists at a time.
+// Opens the SDL window with an OpenGL 3.3 core context sized for the canvas,
+// centred on the desktop, and makes the context current. Returns the handle,
+// or nullptr with the reason in LastWindowError(). Only one window exists at
+// a time (a second call replaces the first). On the scripted back end no
+// window opens and a stand-in handle is returned.
 WindowHandle CreateGameWindow(const WindowSettings& settings);
 void DestroyGameWindow();
 const char* LastWindowError();
@@ -129,6 +175,9 @@ bool HasWindow();
 // canvas stays 800 x 600 and is scaled, letterboxed to keep its aspect.
 bool SetFullScreen(bool fullScreen);
 bool IsFullScreen();
+// Shows the back buffer (the device's Present calls it); no-op when scripted.
+void SwapWindow();
+bool VsyncEnabled();  // the swap waits for the display
 
 // Moves SDL's pending events into the message queue (no-op when scripted).
 void PumpEvents();
@@ -141,7 +190,15 @@ bool WaitMessage(Message& out, int timeoutMs);
 void PostMessage(const Message& m);
 void PostQuitMessage(int exitCode);
 int QuitExitCode();
-void ClearMessages();
+bool QuitPosted();
+void ClearMessages();  // also forgets a posted quit
+
+// The window procedure: SendMessage hands a message to it at once (and
+// returns its result), as Windows' SendMessage does; the framework installs
+// it. Without one, SendMessage queues the message and returns 0.
+using WindowProcedure = int (*)(const Message& m);
+void SetWindowProcedure(WindowProcedure procedure);
+int SendMessage(const Message& m);
 
 // "Held now" for a virtual key (the asynchronous key state), Caps Lock toggle.
 bool IsKeyDown(int vk);
@@ -162,9 +219,13 @@ void GetDrawableSize(int& width, int& height);
 void GetCanvasRect(int& x, int& y, int& w, int& h);
 // Maps window pixel coordinates to canvas pixels (for tests and the mapper).
 void WindowToCanvas(int wx, int wy, int& cx, int& cy);
+// The letterbox rule: the largest rectangle of the canvas's aspect centred in
+// a drawable of the given size.
+void CanvasRectFor(int drawableW, int drawableH, int canvasW, int canvasH, int& x, int& y, int& w, int& h);
 
 // Whether the window has the input focus and is not minimised.
 bool IsWindowActive();
+bool IsWindowMinimised();
 
 // Joystick 1 (SDL's first joystick).
 struct JoystickCaps {

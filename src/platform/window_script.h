@@ -23,15 +23,27 @@ void TypeText(const char* text);  // Char messages, one per byte
 void SetCapsLock(bool on);
 void SetKeyHeld(int vk, bool held);  // key state only, no message
 
-// Mouse: moves the cursor (queues MouseMove), clicks at the current spot.
+// Mouse, in canvas pixels: moves the cursor (queues MouseMove); a click moves
+// there, then button down and up (IsKeyDown(Vk::LButton) is true between the
+// two only); LeftDown/LeftUp hold and release for drags.
 void MoveMouse(int x, int y);
 void ClickLeft(int x, int y);
 void ClickRight(int x, int y);
+void LeftDown(int x, int y);
+void LeftUp(int x, int y);
 
-// Focus, close, the full-screen command.
+// Focus (KillFocus / SetFocus), minimising, close, the full-screen command.
 void LoseFocus();
+void GainFocus();
+void SetMinimised(bool minimised);
 void Close();
 void SendCommand(uint32_t id);
+
+// Makes the next CreateGameWindow calls fail (true) or succeed again.
+void SetWindowCreationFails(bool fails);
+// The window's drawable size in pixels (default: the client size), for the
+// letterbox and the pointer mapping.
+void SetDrawableSize(int width, int height);
 
 // Joystick: present or not, its position and buttons.
 void SetJoystick(bool present, int x = 32767, int y = 32767, uint32_t buttons = 0);

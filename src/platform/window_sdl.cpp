@@ -1,0 +1,451 @@
+// The SDL back end of the window: the window and its OpenGL context, and SDL
+// events translated into the game's messages.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "platform/window.h"
+#include "platform/window_internal.h"
+#include "platform/window_sdl.h"
+
+namespace plat::sdl {
+
+// ---- pure translation ------------------------------------------------------
+
+int VirtualKeyFor(SDL_Scancode sc, SDL_Keycode key, bool numLock) {
+    // letters by the layout, so that the key labelled Q gives 'Q'
+    if (key >= 'a' && key <= 'z') return static_cast<int>(key - 'a' + 'A');
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return Vk::F1 + (sc - SDL_SCANCODE_F1);
+    switch (sc) {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_RETURN: return Vk::Return;
+    case SDL_SCANCODE_ESCAPE: return Vk::Escape;
+    case SDL_SCANCODE_BACKSPACE: return Vk::Back;
+    case SDL_SCANCODE_TAB: return Vk::Tab;
+    case SDL_SCANCODE_SPACE: return Vk::Space;
+    case SDL_SCANCODE_MINUS: return Vk::OemMinus;
+    case SDL_SCANCODE_EQUALS: return Vk::OemPlus;
+    case SDL_SCANCODE_LEFTBRACKET: return Vk::Oem4;
+    case SDL_SCANCODE_RIGHTBRACKET: return Vk::Oem6;
+    case SDL_SCANCODE_BACKSLASH: return Vk::Oem5;
+    case SDL_SCANCODE_NONUSHASH: return Vk::Oem5;
+    case SDL_SCANCODE_SEMICOLON: return Vk::Oem1;
+    case SDL_SCANCODE_APOSTROPHE: return Vk::Oem7;
+    case SDL_SCANCODE_GRAVE: return Vk::Oem3;
+    case SDL_SCANCODE_COMMA: return Vk::OemComma;
+    case SDL_SCANCODE_PERIOD: return Vk::OemPeriod;
+    case SDL_SCANCODE_SLASH: return Vk::Oem2;
+    case SDL_SCANCODE_NONUSBACKSLASH: return Vk::Oem102;
+    case SDL_SCANCODE_CAPSLOCK: return Vk::Capital;
+    case SDL_SCANCODE_PRINTSCREEN: return 0x2C;
+    case SDL_SCANCODE_SCROLLLOCK: return Vk::Scroll;
+    case SDL_SCANCODE_PAUSE: return Vk::Pause;
+    case SDL_SCANCODE_INSERT: return Vk::Insert;
+    case SDL_SCANCODE_HOME: return Vk::Home;
+    case SDL_SCANCODE_PAGEUP: return Vk::Prior;
+    case SDL_SCANCODE_DELETE: return Vk::Delete;
+    case SDL_SCANCODE_END: return Vk::End;
+    case SDL_SCANCODE_PAGEDOWN: return Vk::Next;
+    case SDL_SCANCODE_RIGHT: return Vk::Right;
+    case SDL_SCANCODE_LEFT: return Vk::Left;
+    case SDL_SCANCODE_DOWN: return Vk::Down;
+    case SDL_SCANCODE_UP: return Vk::Up;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return Vk::NumLock;
+    case SDL_SCANCODE_KP_DIVIDE: return Vk::Divide;
+    case SDL_SCANCODE_KP_MULTIPLY: return Vk::Multiply;
+    case SDL_SCANCODE_KP_MINUS: return Vk::Subtract;
+    case SDL_SCANCODE_KP_PLUS: return Vk::Add;
+    case SDL_SCANCODE_KP_ENTER: return Vk::Return;
+    case SDL_SCANCODE_KP_1: return numLock ? Vk::Numpad0 + 1 : Vk::End;
+    case SDL_SCANCODE_KP_2: return numLock ? Vk::Numpad0 + 2 : Vk::Down;
+    case SDL_SCANCODE_KP_3: return numLock ? Vk::Numpad0 + 3 : Vk::Next;
+    case SDL_SCANCODE_KP_4: return numLock ? Vk::Numpad0 + 4 : Vk::Left;
+    case SDL_SCANCODE_KP_5: return numLock ? Vk::Numpad0 + 5 : Vk::Clear;
+    case SDL_SCANCODE_KP_6: return numLock ? Vk::Numpad0 + 6 : Vk::Right;
+    case SDL_SCANCODE_KP_7: return numLock ? Vk::Numpad0 + 7 : Vk::Home;
+    case SDL_SCANCODE_KP_8: return numLock ? Vk::Numpad0 + 8 : Vk::Up;
+    case SDL_SCANCODE_KP_9: return numLock ? Vk::Numpad0 + 9 : Vk::Prior;
+    case SDL_SCANCODE_KP_0: return numLock ? Vk::Numpad0 : Vk::Insert;
+    case SDL_SCANCODE_KP_PERIOD: return numLock ? Vk::Decimal : Vk::Delete;
+    case SDL_SCANCODE_APPLICATION: return 0x5D;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return Vk::Control;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return Vk::Shift;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return Vk::Menu;
+    case SDL_SCANCODE_LGUI: return 0x5B;
+    case SDL_SCANCODE_RGUI: return 0x5C;
+    default: return 0;
+    }
+}
+
+unsigned char CodePointToWindows1252(uint32_t cp) {
+    if ((cp >= 0x20 && cp <= 0x7E) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
+    // the 0x80..0x9F block of the code page
+    static const uint16_t kHigh[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    if (cp == 0) return 0;
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == cp) return static_cast<unsigned char>(0x80 + i);
+    return 0;
+}
+
+int Utf8ToWindows1252(const char* utf8, unsigned char* out, int max) {
+    if (!utf8 || !out || max <= 0) return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+    int n = 0;
+    while (*p && n < max) {
+        uint32_t cp = 0;
+        int extra = 0;
+        unsigned char c = *p;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            extra = 3;
+        } else {
+            ++p;  // a stray continuation or invalid lead byte
+            continue;
+        }
+        ++p;
+        bool ok = true;
+        for (int i = 0; i < extra; ++i) {
+            if ((*p & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (*p & 0x3F);
+            ++p;
+        }
+        if (!ok) continue;
+        // overlong forms and surrogates are not characters
+        static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) continue;  // control characters
+        unsigned char b = CodePointToWindows1252(cp);
+        out[n++] = b ? b : static_cast<unsigned char>('?');
+    }
+    return n;
+}
+
+void WindowPointToCanvas(const TranslateContext& ctx, int x, int y, int& cx, int& cy) {
+    // SDL's window units may differ from pixels (high-density displays)
+    int px = ctx.windowW > 0 ? static_cast<int>(static_cast<int64_t>(x) * ctx.drawableW / ctx.windowW) : x;
+    int py = ctx.windowH > 0 ? static_cast<int>(static_cast<int64_t>(y) * ctx.drawableH / ctx.windowH) : y;
+    int rx = 0, ry = 0, rw = 0, rh = 0;
+    CanvasRectFor(ctx.drawableW, ctx.drawableH, ctx.canvasW, ctx.canvasH, rx, ry, rw, rh);
+    if (rw <= 0 || rh <= 0) {
+        cx = px;
+        cy = py;
+        return;
+    }
+    auto floorDiv = [](int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); };
+    cx = floorDiv(static_cast<int64_t>(px - rx) * ctx.canvasW, rw);
+    cy = floorDiv(static_cast<int64_t>(py - ry) * ctx.canvasH, rh);
+}
+
+namespace {
+
+int Put(Message* out, int max, int n, WindowHandle w, uint32_t id, uint32_t p1, int32_t p2) {
+    if (n >= max) return n;
+    out[n].window = w;
+    out[n].id = id;
+    out[n].p1 = p1;
+    out[n].p2 = p2;
+    return n + 1;
+}
+
+}  // namespace
+
+int TranslateEvent(const SDL_Event& e, const TranslateContext& ctx, Message* out, int max) {
+    int n = 0;
+    WindowHandle w = ctx.window;
+    switch (e.type) {
+    case SDL_KEYDOWN: {
+        const SDL_Keysym& k = e.key.keysym;
+        int vk = VirtualKeyFor(k.scancode, k.sym, (k.mod & KMOD_NUM) != 0);
+        if (!vk) return 0;
+        bool alt = (k.mod & KMOD_LALT) != 0;
+        bool repeat = e.key.repeat != 0;
+        if (alt && vk == Vk::Return) {
+            // the accelerator: the command instead of the key (once per press)
+            if (!repeat) n = Put(out, max, n, w, Msg::Command, kCommandToggleFullScreen | (1u << 16), 0);
+            return n;
+        }
+        bool sys = alt || vk == Vk::F10 || k.scancode == SDL_SCANCODE_LALT;
+        int32_t p2 = detail::KeyParam(repeat, false);
+        n = Put(out, max, n, w, sys ? Msg::SysKeyDown : Msg::KeyDown, static_cast<uint32_t>(vk), p2);
+        int c = sys ? 0 : detail::ControlCharFor(vk);
+        if (c) n = Put(out, max, n, w, Msg::Char, static_cast<uint32_t>(c), p2);
+        return n;
+    }
+    case SDL_KEYUP: {
+        const SDL_Keysym& k = e.key.keysym;
+        int vk = VirtualKeyFor(k.scancode, k.sym, (k.mod & KMOD_NUM) != 0);
+        if (!vk) return 0;
+        bool sys = (k.mod & KMOD_LALT) != 0 || vk == Vk::F10 || k.scancode == SDL_SCANCODE_LALT;
+        return Put(out, max, n, w, sys ? Msg::SysKeyUp : Msg::KeyUp, static_cast<uint32_t>(vk),
+                   detail::KeyParam(true, true));
+    }
+    case SDL_TEXTINPUT: {
+        if (ctx.leftAltHeld || ctx.ctrlHeld) return 0;
+        unsigned char bytes[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+        int count = Utf8ToWindows1252(e.text.text, bytes, static_cast<int>(sizeof bytes));
+        for (int i = 0; i < count; ++i) n = Put(out, max, n, w, Msg::Char, bytes[i], 1);
+        return n;
+    }
+    case SDL_MOUSEMOTION: {
+        int cx = 0, cy = 0;
+        WindowPointToCanvas(ctx, e.motion.x, e.motion.y, cx, cy);
+        return Put(out, max, n, w, Msg::MouseMove, ctx.mouseFlags, MakePointParam(cx, cy));
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        uint32_t flag = 0, id = 0;
+        if (e.button.button == SDL_BUTTON_LEFT) {
+            flag = kMouseLButton;
+            id = down ? Msg::LButtonDown : Msg::LButtonUp;
+        } else if (e.button.button == SDL_BUTTON_RIGHT) {
+            flag = kMouseRButton;
+            id = down ? Msg::RButtonDown : Msg::RButtonUp;
+        } else {
+            return 0;
+        }
+        int cx = 0, cy = 0;
+        WindowPointToCanvas(ctx, e.button.x, e.button.y, cx, cy);
+        uint32_t flags = down ? (ctx.mouseFlags | flag) : (ctx.mouseFlags & ~flag);
+        return Put(out, max, n, w, id, flags, MakePointParam(cx, cy));
+    }
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: return Put(out, max, n, w, Msg::Close, 0, 0);
+        case SDL_WINDOWEVENT_FOCUS_GAINED: return Put(out, max, n, w, Msg::SetFocus, 0, 0);
+        case SDL_WINDOWEVENT_FOCUS_LOST: return Put(out, max, n, w, Msg::KillFocus, 0, 0);
+        case SDL_WINDOWEVENT_MINIMIZED: return Put(out, max, n, w, Msg::Size, 1, 0);
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            return Put(out, max, n, w, Msg::Size, 0, MakePointParam(ctx.canvasW, ctx.canvasH));
+        default: return 0;
+        }
+    case SDL_QUIT:
+        // the session asks the program to end (also Ctrl+C in a terminal)
+        return Put(out, max, n, w, Msg::Close, 0, 0);
+    default:
+        return 0;
+    }
+}
+
+// ---- the window ------------------------------------------------------------
+
+namespace {
+
+SDL_Window* g_window = nullptr;
+SDL_GLContext g_context = nullptr;
+bool g_vsync = false;
+bool g_software = false;  // the video subsystem was started for Mesa's software rasterizer
+bool g_leftAlt = false, g_ctrl = false;
+SDL_Joystick* g_joystick = nullptr;
+
+std::string SdlError(const char* what) {
+    std::string s = what;
+    const char* e = SDL_GetError();
+    if (e && *e) {
+        s += ": ";
+        s += e;
+    }
+    return s;
+}
+
+TranslateContext Context() {
+    TranslateContext ctx;
+    ctx.window = g_window;
+    ctx.leftAltHeld = g_leftAlt;
+    ctx.ctrlHeld = g_ctrl;
+    ctx.mouseFlags = detail::MouseFlags();
+    if (g_window) {
+        SDL_GetWindowSize(g_window, &ctx.windowW, &ctx.windowH);
+        SDL_GL_GetDrawableSize(g_window, &ctx.drawableW, &ctx.drawableH);
+    }
+    detail::CanvasSize(ctx.canvasW, ctx.canvasH);
+    return ctx;
+}
+
+}  // namespace
+
+WindowHandle Create(const WindowSettings& settings, std::string* error) {
+    if (settings.softwareRenderer && !g_software) {
+        // Mesa reads this when the display is opened: restart the video part
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        g_software = true;
+    }
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = SdlError("no display could be opened");
+        return nullptr;
+    }
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, settings.depthBuffer ? 24 : 0);
+    if (settings.softwareRenderer) SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    int w = settings.width > 0 ? settings.width : 800;
+    int h = settings.height > 0 ? settings.height : 600;
+    g_window = SDL_CreateWindow(settings.title ? settings.title : "", SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!g_window) {
+        *error = SdlError("the window could not be created");
+        return nullptr;
+    }
+    g_context = SDL_GL_CreateContext(g_window);
+    if (!g_context) {
+        *error = SdlError("no OpenGL 3.3 core context");
+        SDL_DestroyWindow(g_window);
+        g_window = nullptr;
+        return nullptr;
+    }
+    if (SDL_GL_MakeCurrent(g_window, g_context) != 0) {
+        *error = SdlError("the OpenGL context could not be made current");
+        Destroy();
+        return nullptr;
+    }
+    g_vsync = settings.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!settings.vsync) SDL_GL_SetSwapInterval(0);
+    SDL_StartTextInput();
+    g_leftAlt = g_ctrl = false;
+    return g_window;
+}
+
+void Destroy() {
+    if (g_context) {
+        SDL_GL_MakeCurrent(g_window, nullptr);
+        SDL_GL_DeleteContext(g_context);
+        g_context = nullptr;
+    }
+    if (g_window) {
+        SDL_DestroyWindow(g_window);
+        g_window = nullptr;
+    }
+    if (!SDL_ShowCursor(SDL_QUERY)) SDL_ShowCursor(SDL_ENABLE);
+}
+
+bool SetFullScreen(bool fullScreen) {
+    if (!g_window) return false;
+    return SDL_SetWindowFullscreen(g_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+void Swap() {
+    if (g_window) SDL_GL_SwapWindow(g_window);
+}
+
+bool Vsync() { return g_vsync; }
+
+void Pump() {
+    SDL_Event e;
+    Message msgs[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+    while (SDL_PollEvent(&e)) {
+        int n = TranslateEvent(e, Context(), msgs, static_cast<int>(sizeof msgs / sizeof msgs[0]));
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+            g_leftAlt = (e.key.keysym.mod & KMOD_LALT) != 0;
+            g_ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        }
+        for (int i = 0; i < n; ++i) {
+            const Message& m = msgs[i];
+            if (m.id == Msg::MouseMove) {
+                // a move to where the cursor already is (after SetCursorPos) says nothing new
+                int x = 0, y = 0;
+                detail::CursorPos(x, y);
+                if (PointParamX(m.p2) == x && PointParamY(m.p2) == y) continue;
+            }
+            if (m.id == Msg::Size) detail::SetMinimisedState(m.p1 == 1);
+            if (m.id == Msg::KillFocus) g_leftAlt = g_ctrl = false;
+            detail::Deliver(m);
+        }
+    }
+}
+
+void WaitForEvent(int timeoutMs) { SDL_WaitEventTimeout(nullptr, timeoutMs); }
+
+void WindowSize(int& w, int& h) {
+    w = h = 0;
+    if (g_window) SDL_GetWindowSize(g_window, &w, &h);
+}
+
+void DrawableSize(int& w, int& h) {
+    w = h = 0;
+    if (g_window) SDL_GL_GetDrawableSize(g_window, &w, &h);
+}
+
+void ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+void WarpToCanvas(int cx, int cy) {
+    if (!g_window) return;
+    TranslateContext ctx = Context();
+    int rx = 0, ry = 0, rw = 0, rh = 0;
+    CanvasRectFor(ctx.drawableW, ctx.drawableH, ctx.canvasW, ctx.canvasH, rx, ry, rw, rh);
+    if (rw <= 0 || rh <= 0 || ctx.drawableW <= 0 || ctx.drawableH <= 0) return;
+    // the centre of the canvas pixel, in drawable pixels, then window units
+    double px = rx + (cx + 0.5) * rw / ctx.canvasW;
+    double py = ry + (cy + 0.5) * rh / ctx.canvasH;
+    int ux = static_cast<int>(px * ctx.windowW / ctx.drawableW);
+    int uy = static_cast<int>(py * ctx.windowH / ctx.drawableH);
+    SDL_WarpMouseInWindow(g_window, ux, uy);
+}
+
+bool CapsLock() { return (SDL_GetModState() & KMOD_CAPS) != 0; }
+
+namespace {
+
+int AxisTo16(Sint16 v) {
+    // -32768..32767 onto 0..65535 with the rest position at 32767
+    if (v < 0) return (static_cast<int>(v) + 32768) * 32767 / 32768;
+    return 32767 + static_cast<int>(v) * 32768 / 32767;
+}
+
+}  // namespace
+
+bool JoystickRead(int& x, int& y, uint32_t& buttons, int& buttonCount) {
+    if (!SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
+    SDL_JoystickUpdate();
+    if (g_joystick && !SDL_JoystickGetAttached(g_joystick)) {
+        SDL_JoystickClose(g_joystick);
+        g_joystick = nullptr;
+    }
+    if (!g_joystick) {
+        if (SDL_NumJoysticks() < 1) return false;
+        g_joystick = SDL_JoystickOpen(0);
+        if (!g_joystick) return false;
+    }
+    x = SDL_JoystickNumAxes(g_joystick) > 0 ? AxisTo16(SDL_JoystickGetAxis(g_joystick, 0)) : 32767;
+    y = SDL_JoystickNumAxes(g_joystick) > 1 ? AxisTo16(SDL_JoystickGetAxis(g_joystick, 1)) : 32767;
+    buttons = 0;
+    int count = SDL_JoystickNumButtons(g_joystick);
+    for (int i = 0; i < std::min(count, 4); ++i)
+        if (SDL_JoystickGetButton(g_joystick, i)) buttons |= 1u << i;
+    buttonCount = count;
+    return true;
+}
+
+}  // namespace plat::sdl
