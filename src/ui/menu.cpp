@@ -18,7 +18,6 @@
 namespace {
 
 constexpr Color kWhite = 0xFFFFFFFFu;
-constexpr int kLeftButtonKey = 0x01;  // the left mouse button's virtual key
 const char* const kOptions = "OPTIONS";
 
 template <size_t N>
@@ -41,14 +40,15 @@ void LogCapacity(const char* prefix, int capacity) {
 float SafeDiv(float a, float b) { return b != 0 ? a / b : 0.0f; }
 
 // The pointer is inside the rectangle (client fractions), borders excluded.
+// The edges are whole pixels, cut towards zero from the float products.
 bool InsideRect(float left, float top, float width, float height, int x, int y) {
     int W, H;
     Sprites.GetClientSize(W, H);
-    double x0 = std::trunc(static_cast<double>(W) * left);
-    double x1 = std::trunc(static_cast<double>(W) * (left + width));
-    double y0 = std::trunc(static_cast<double>(H) * top);
-    double y1 = std::trunc(static_cast<double>(H) * (top + height));
-    return x0 < x && x < x1 && y0 < y && y < y1;
+    const float fw = static_cast<float>(W), fh = static_cast<float>(H);
+    const float x0 = std::trunc(fw * left), x1 = std::trunc(fw * (left + width));
+    const float y0 = std::trunc(fh * top), y1 = std::trunc(fh * (top + height));
+    const float px = static_cast<float>(x), py = static_cast<float>(y);
+    return x0 < px && px < x1 && y0 < py && py < y1;
 }
 
 void WriteOptionInt(const char* name, int value) {
@@ -290,7 +290,7 @@ float HitSlider(const MenuSlider& s, int x, int y) {
     if (!InsideRect(left, top, s.trackWidth, s.trackHeight, x, y)) return -1.0f;
     int W, H;
     Sprites.GetClientSize(W, H);
-    return (static_cast<float>(x) / W - left) / s.trackWidth;
+    return (static_cast<float>(x) / static_cast<float>(W) - left) / s.trackWidth;
 }
 
 // ---------------------------------------------------------------- drawing
@@ -446,9 +446,7 @@ const char* CMenu::HandleMessage(WindowHandle, uint32_t message, uint32_t code, 
                 if (inside) {
                     if (s.over == 0) PlaySound(overSound.c_str());
                     s.over = 1;
-                    // the left button held now (or flagged held by the move itself)
-                    bool held = plat::IsKeyDown(kLeftButtonKey) || (code & kMouseLButton) != 0;
-                    if (held) {
+                    if (plat::IsKeyDown(Vk::LButton)) {  // held at this moment
                         s.value = p;
                         WriteOptionFloat(s.name.c_str(), s.value);
                         return s.action.c_str();
