@@ -64,6 +64,10 @@ extern std::array<LevelData, MAX_LEVELS> Levels;
 extern uint32_t LevelCount;    // level headers read by the last load
 extern uint32_t CurrentLevel;  // level being played (after a load: the last number read)
 
+// The record of CurrentLevel; an empty record (no cells, no entries) when
+// CurrentLevel lies outside the table.
+LevelData& ActiveLevel();
+
 // What the last load skipped or where it stopped.
 struct MissionLoadReport {
     int opened = 0;             // 1 when the file could be opened

@@ -1,0 +1,346 @@
+#include "game/level_data.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/log.h"
+#include "game/session.h"
+#include "platform/files.h"
+
+std::array<LevelData, MAX_LEVELS> Levels;
+uint32_t LevelCount = 0;
+uint32_t CurrentLevel = 0;
+
+namespace {
+
+MissionLoadReport Report;
+
+// Reads a mission file line by line and token by token from one position,
+// as a text stream does, and remembers why it stopped.
+struct MissionReader {
+    std::FILE* file = nullptr;
+    int line = 1;           // line of the read position
+    bool stopped = false;   // an error ended the reading
+    bool atEnd = false;
+
+    int Get() {
+        int c = std::fgetc(file);
+        if (c == EOF) atEnd = true;
+        if (c == '\n') ++line;
+        return c;
+    }
+
+    void Stop(const char* why, int where) {
+        if (stopped) return;
+        stopped = true;
+        Report.stoppedEarly = 1;
+        Report.stopLine = where;
+        FixedText<512> msg;
+        msg.format("WARNING: mission file %s, line %d: %s; reading stopped there", Report.fileName.c_str(), where, why);
+        LogMessage(msg.c_str());
+    }
+
+    bool Usable() const { return !stopped && !atEnd; }
+
+    int lastLine = 0;  // line number of the last line read
+
+    // One whole line without its end ("\n" or "\r\n"); false at the end of
+    // the file or when the line is too long (which stops the reading).
+    bool ReadLine(char (&out)[MISSION_LINE_MAX + 1]) {
+        if (!Usable()) return false;
+        lastLine = line;
+        char buf[MISSION_LINE_MAX + 2];
+        std::size_t n = 0;
+        bool any = false;
+        bool tooLong = false;
+        for (;;) {
+            int c = Get();
+            if (c == EOF) break;
+            any = true;
+            if (c == '\n') break;
+            if (n < sizeof buf - 1) buf[n++] = static_cast<char>(c);
+            else tooLong = true;
+        }
+        if (n > 0 && buf[n - 1] == '\r' && !tooLong) --n;
+        if (tooLong || n > MISSION_LINE_MAX) {
+            ++Report.longLines;
+            Stop("line longer than 79 characters", lastLine);
+            return false;
+        }
+        std::memcpy(out, buf, n);
+        out[n] = 0;
+        return any;
+    }
+
+    // A whitespace-separated word, cut to cap - 1 characters.
+    bool ReadToken(char* out, std::size_t cap, int& startLine) {
+        out[0] = 0;
+        if (!Usable()) return false;
+        int c;
+        do {
+            c = Get();
+        } while (c != EOF && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'));
+        if (c == EOF) return false;
+        startLine = line;
+        std::size_t n = 0;
+        while (c != EOF && !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')) {
+            if (n + 1 < cap) out[n++] = static_cast<char>(c);
+            c = Get();
+        }
+        out[n] = 0;
+        if (c != EOF) {
+            // the separator ends the token; a line end stays for the line reader
+            if (c == '\n') {
+                --line;
+                std::ungetc(c, file);
+            }
+        }
+        return true;
+    }
+};
+
+bool StartsWith(const char* line, const char* prefix) {
+    return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+
+bool ParseUnsigned(const char* token, uint32_t& value) {
+    if (!token[0]) return false;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(token, &end, 10);
+    if (*end != 0) return false;
+    value = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool ParseFloat(const char* token, float& value) {
+    if (!token[0]) return false;
+    char* end = nullptr;
+    float v = std::strtof(token, &end);
+    if (*end != 0) return false;
+    value = v;
+    return true;
+}
+
+// Where the entries of a section beyond the twentieth, and the blocks of level
+// numbers outside the table, are parsed: never read by the game.
+LevelData Discarded;
+SpawnEntry DiscardedEntry;
+BridgeDef DiscardedBridge;
+
+void NoteSkippedEntry(const char* section, int line) {
+    ++Report.skippedEntries;
+    FixedText<512> msg;
+    msg.format("WARNING: mission file %s, line %d: more than %d %s entries, entry skipped", Report.fileName.c_str(),
+               line, MAX_LEVEL_ENTRIES, section);
+    LogMessage(msg.c_str());
+}
+
+// Reads lines until one starts with "}"; a line starting with `header`
+// makes the section's tokens be read at once by `readTokens`.
+template <typename F>
+void ReadTokenSection(MissionReader& in, const char* header, F readTokens) {
+    char buf[MISSION_LINE_MAX + 1];
+    while (in.ReadLine(buf)) {
+        if (buf[0] == '}') return;
+        if (StartsWith(buf, header)) readTokens();
+    }
+}
+
+// Reads lines until the header or a "}" line; after the header every line up
+// to the first "}" line is given to `entry`.
+template <typename F>
+void ReadEntrySection(MissionReader& in, const char* header, F entry) {
+    char buf[MISSION_LINE_MAX + 1];
+    bool found = false;
+    while (in.ReadLine(buf)) {
+        if (buf[0] == '}') return;
+        if (StartsWith(buf, header)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) return;
+    while (in.ReadLine(buf)) {
+        if (buf[0] == '}') return;
+        entry(buf, in.lastLine);
+    }
+}
+
+void ReadBlock(MissionReader& in) {
+    char buf[MISSION_LINE_MAX + 1];
+    // Header
+    bool header = false;
+    int headerLine = 0;
+    while (in.ReadLine(buf)) {
+        if (StartsWith(buf, "LEVEL")) {
+            header = true;
+            headerLine = in.lastLine;
+            break;
+        }
+    }
+    if (!header) return;  // no further level in the file
+    int number = static_cast<int>(CurrentLevel);
+    int got = std::sscanf(buf, "LEVEL (%d)", &number);
+    LevelData* level = nullptr;
+    if (got == 1 && (number < 0 || number >= MAX_LEVELS)) {
+        ++Report.badLevelNumbers;
+        FixedText<512> msg;
+        msg.format("WARNING: mission file %s, line %d: level number %d outside 0..%d, level skipped",
+                   Report.fileName.c_str(), headerLine, number, MAX_LEVELS - 1);
+        LogMessage(msg.c_str());
+        Discarded = LevelData{};
+        level = &Discarded;
+    } else {
+        if (got == 1) CurrentLevel = static_cast<uint32_t>(number);
+        if (got != EOF) ++LevelCount;
+        level = &Levels[CurrentLevel];
+    }
+    LevelData& L = *level;
+
+    // Map
+    ReadTokenSection(in, "MAP{", [&] {
+        char token[64];
+        for (int i = 0; i < GRID_SIZE * GRID_SIZE; ++i) {
+            int at = in.line;
+            if (!in.ReadToken(token, sizeof token, at)) {
+                if (!in.stopped) in.Stop("map ends before its 289 values", at);
+                return;
+            }
+            uint32_t v = 0;
+            if (!ParseUnsigned(token, v)) {
+                ++Report.badNumbers;
+                in.Stop("map value is not a number", at);
+                return;
+            }
+            L.map[i % GRID_SIZE][i / GRID_SIZE] = v;
+        }
+    });
+
+    // Textures
+    ReadTokenSection(in, "TEXT", [&] {
+        char token[256];
+        for (int i = 0; i < 3; ++i) {
+            int at = in.line;
+            if (!in.ReadToken(token, sizeof token, at)) {
+                if (!in.stopped) in.Stop("textures end early", at);
+                return;
+            }
+            L.textures[i].name.assign(token);
+            if (!in.ReadToken(token, sizeof token, at)) {
+                if (!in.stopped) in.Stop("textures end early", at);
+                return;
+            }
+            float v = 0;
+            if (!ParseFloat(token, v)) {
+                ++Report.badNumbers;
+                in.Stop("texture repeat is not a number", at);
+                return;
+            }
+            L.textures[i].repeat = v;
+        }
+    });
+
+    // Bonuses
+    L.bonusCount = 0;
+    ReadEntrySection(in, "BONUSES{", [&](const char* line, int at) {
+        bool full = L.bonusCount >= MAX_LEVEL_ENTRIES;
+        SpawnEntry& e = full ? DiscardedEntry : L.bonuses[L.bonusCount];
+        char word[256] = {};
+        int got = std::sscanf(line, "%f %d %255s (%d, %d)", &e.time, &e.kind, word, &e.column, &e.row);
+        e.randomPlace = std::strcmp(word, "POS") == 0 ? 0 : 1;
+        if (got == EOF) return;
+        if (full) {
+            NoteSkippedEntry("bonus", at);
+            return;
+        }
+        e.spawned = 0;
+        ++L.bonusCount;
+    });
+
+    // Bridges
+    L.bridgeCount = 0;
+    ReadEntrySection(in, "BRIDGES{", [&](const char* line, int at) {
+        bool full = L.bridgeCount >= MAX_LEVEL_ENTRIES;
+        BridgeDef& b = full ? DiscardedBridge : L.bridges[L.bridgeCount];
+        char word[256] = {};
+        int got = std::sscanf(line, "(%d, %d)-(%d, %d) %255s (%d, %d)", &b.column1, &b.row1, &b.column2, &b.row2, word,
+                              &b.buttonColumn, &b.buttonRow);
+        if (got == EOF) return;
+        if (full) {
+            NoteSkippedEntry("bridge", at);
+            return;
+        }
+        if (std::strcmp(word, "BUTTON") == 0) {
+            b.hasButton = 1;
+            b.lowered = 0;
+        } else {
+            b.hasButton = 0;
+            b.lowered = 1;
+        }
+        ++L.bridgeCount;
+    });
+
+    // Enemies
+    L.enemyCount = 0;
+    ReadEntrySection(in, "ENEMIES{", [&](const char* line, int at) {
+        bool full = L.enemyCount >= MAX_LEVEL_ENTRIES;
+        SpawnEntry& e = full ? DiscardedEntry : L.enemies[L.enemyCount];
+        int got = std::sscanf(line, "%f %d  (%d, %d)", &e.time, &e.kind, &e.column, &e.row);
+        if (got == EOF) return;
+        if (full) {
+            NoteSkippedEntry("enemy", at);
+            return;
+        }
+        e.spawned = 0;
+        ++L.enemyCount;
+    });
+
+    // Player
+    while (in.ReadLine(buf)) {
+        if (StartsWith(buf, "PLAYER")) {
+            std::sscanf(buf, "PLAYER (%d, %d)", &L.playerColumn, &L.playerRow);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+LevelData& ActiveLevel() {
+    static LevelData outside;
+    if (CurrentLevel < static_cast<uint32_t>(MAX_LEVELS)) return Levels[CurrentLevel];
+    outside = LevelData{};
+    for (auto& column : outside.map)
+        for (auto& cell : column) cell = 2;  // empty
+    return outside;
+}
+
+int LoadMissionFileFrom(const char* path) {
+    Report = MissionLoadReport{};
+    Report.fileName.assign(path ? path : "");
+    LevelCount = 0;
+    MissionReader in;
+    in.file = path ? plat::OpenFile(path, "rb") : nullptr;
+    if (!in.file) {
+        Report.stoppedEarly = 1;
+        FixedText<512> msg;
+        msg.format("FAIL: mission file %s, line 0: cannot be opened, no levels read", Report.fileName.c_str());
+        LogMessage(msg.c_str());
+        return 0;
+    }
+    Report.opened = 1;
+    while (in.Usable()) ReadBlock(in);
+    std::fclose(in.file);
+    return in.stopped ? 0 : 1;
+}
+
+int LoadMissionFile(int gameType) {
+    FixedText<256> name;
+    name.format("mission%d.dat", gameType);
+    return LoadMissionFileFrom(name.c_str());
+}
+
+int LoadMissionFile() { return LoadMissionFile(GameType); }
+
+const MissionLoadReport& LastMissionLoadReport() { return Report; }

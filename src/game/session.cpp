@@ -1,0 +1,231 @@
+#include "game/session.h"
+
+#include "app/shell.h"
+#include "audio/wave_bank.h"
+#include "game/enemies.h"
+#include "game/pickups.h"
+#include "game/update.h"
+#include "persist/saved_games.h"
+#include "platform/window.h"
+#include "scene/level_geometry.h"
+#include "scene/particles.h"
+
+int32_t GameType = 1;
+uint32_t Score = 0;
+uint32_t CrystalsTotal = 0;
+uint32_t CrystalsLeft = 0;
+float TimeLimit = 60;
+float LevelTime = 0;
+float LevelStartTime = 0;
+float TimeLeft = 60;
+int32_t TimeoutWarnings = 0;
+float PauseStartTime = -100;
+float Respawn = 1;
+float DeathPosition[3] = {};
+float SpawnPosition[3] = {};
+uint8_t GameCompleted = 0;
+float EndFade = 1;
+float EndScreenStart = 0;
+float LevelIntro = 1;
+float LevelOutro = 1;
+float SceneBrightness = 1;
+float CameraLift = 0;
+float LevelCaptionAlpha = 0;
+
+namespace {
+void Play(const char* name) { PlaySample(FindSample(name), 0); }
+}  // namespace
+
+void NewGame() {
+    LoadMissionFile();
+    Player.lives = 3;
+    Score = 0;
+    CameraLift = 0;
+    EndFade = 1;
+    GameCompleted = 0;
+    StartLevel(1);
+    SwitchScreen(SCREEN_PLAYING);
+}
+
+void StartLevel(uint32_t level) {
+    CurrentLevel = level;
+    PickupCount = 0;
+    EnemyCount = 0;
+    PlacePlayer();
+    const LevelData& L = ActiveLevel();
+    for (int r = 0; r < GRID_SIZE; ++r)
+        for (int c = 0; c < GRID_SIZE; ++c)
+            if (L.map[c][r] == CELL_PATH) AddPickup(c, r, StandHeight, PICKUP_CRYSTAL);
+    CrystalsTotal = PickupCount;
+    BuildLevelGeometry(SharedDevice, L);
+    LevelIntro = 0;
+    LevelOutro = 1;
+    ShieldDuration = 5;
+    LevelStartSnapshot.gameType = GameType;
+    LevelStartSnapshot.level = static_cast<int32_t>(CurrentLevel);
+    LevelStartSnapshot.score = static_cast<int32_t>(Score);
+    LevelStartSnapshot.lives = static_cast<int32_t>(Player.lives);
+    RandomizeParticlePhases();
+}
+
+void PlacePlayer() {
+    LevelStartTime = AppTime;
+    LevelTime = 0;
+    const LevelData& L = ActiveLevel();
+    BoardPoint c = CellCentre(L.playerColumn, L.playerRow);
+    SpawnPosition[0] = c.x;
+    SpawnPosition[1] = c.y;
+    SpawnPosition[2] = DropHeight;
+    Player.x = SpawnPosition[0];
+    Player.y = SpawnPosition[1];
+    Player.height = SpawnPosition[2];
+    Player.dir = Player.wantDir = DIR_NONE;
+    Player.stopRequested = 0;
+    Player.angle = Player.targetAngle = kHeadingDown;
+    TimeLimit = 60;
+    ShieldStart = FreezeStart = PauseStartTime = ClockPrev = -100;
+    Respawn = 1;
+    TimeoutWarnings = 0;
+    if (EndFade == 1) Play("arrive.wav");
+}
+
+void KillPlayer() {
+    DeathPosition[0] = Player.x;
+    DeathPosition[1] = Player.y;
+    DeathPosition[2] = Player.height;
+    Respawn = 0;
+    Play("death.wav");
+    Player.lives -= 1;
+}
+
+void RespawnStep() {
+    Respawn += 0.3f * FrameDelta;
+    if (Respawn < 1) {
+        Player.x = Respawn * SpawnPosition[0] + (1 - Respawn) * DeathPosition[0];
+        Player.y = Respawn * SpawnPosition[1] + (1 - Respawn) * DeathPosition[1];
+        Player.height = Respawn * SpawnPosition[2] + (1 - Respawn) * DeathPosition[2];
+        return;
+    }
+    if (Player.lives == 0) {
+        EndFade = 0;
+        Play("gameover.wav");
+        SwitchScreen(SCREEN_GAME_END);
+        EndScreenStart = AppTime;
+    }
+    PlacePlayer();
+    EnemyCount = 0;
+    LevelData& L = ActiveLevel();
+    for (auto& e : L.enemies) e.spawned = 0;
+    for (auto& b : L.bonuses) b.spawned = 0;
+}
+
+void AddLevelBonus() {
+    Score += Player.lives * 10;
+    Score += static_cast<uint32_t>(TimeLeft);
+}
+
+void LevelIntroStep() {
+    LevelIntro += 0.5f * FrameDelta;
+    if (LevelIntro >= 1) {
+        LevelIntro = 1;
+        return;
+    }
+    const float p = LevelIntro;
+    SceneBrightness = p;
+    CameraLift = (1 - p) / 2;
+    LevelCaptionAlpha = 1 - p;
+}
+
+void LevelOutroStep() {
+    LevelOutro += 0.5f * FrameDelta;
+    if (LevelOutro >= 1) {
+        LevelOutro = 1;
+        AddLevelBonus();
+        StartLevel(CurrentLevel + 1);
+        return;
+    }
+    const float p = LevelOutro;
+    SceneBrightness = 1 - p;
+    CameraLift = p / 2;
+    LevelCaptionAlpha = p;
+    Player.height = StandHeight + p / 4;
+}
+
+void EndFadeStep() {
+    EndFade += 0.5f * FrameDelta;
+    if (EndFade >= 1) {
+        EndFade = 1;
+        return;
+    }
+    CameraLift = EndFade / 2;
+    SceneBrightness = 1 - EndFade / 2;
+}
+
+void UpdateTimeLeft() {
+    TimeLeft = TimeLimit - LevelTime;
+    if (TimeLeft < 0) TimeLeft = 0;
+    if (TimeLeft < static_cast<float>(10 - TimeoutWarnings) && Respawn == 1) {
+        Play("timeout.wav");
+        ++TimeoutWarnings;
+    }
+    if (TimeLeft == 0 && Player.lives > 0 && Respawn == 1 && LevelOutro == 1) KillPlayer();
+}
+
+void CheckCompletion() {
+    if (CrystalsLeft == 0 && CurrentLevel == LevelCount && EndFade == 1) {
+        GameCompleted = 1;
+        EndFade = 0;
+        AddLevelBonus();
+        Play("gamecomp.wav");
+        SwitchScreen(SCREEN_GAME_END);
+        EndScreenStart = AppTime;
+    }
+    if (CrystalsLeft == 0 && CurrentLevel < LevelCount && LevelOutro == 1) {
+        LevelOutro = 0;
+        Play("level.wav");
+    }
+}
+
+void EndScreenMessage(uint32_t message, uint32_t wParam, int32_t lParam) {
+    int key = 0;
+    if (message == Msg::LButtonDown || message == Msg::RButtonDown) key = Vk::Return;
+    if (message == Msg::KeyDown) key = static_cast<int>(wParam);
+    if (key == Vk::Return || key == Vk::Space || key == Vk::Escape) {
+        Play("choose.wav");
+        SceneBrightness = 1;
+    }
+}
+
+void ResetGameSession() {
+    GameType = 1;
+    Score = 0;
+    CrystalsTotal = CrystalsLeft = 0;
+    TimeLimit = 60;
+    LevelTime = LevelStartTime = 0;
+    TimeLeft = 60;
+    TimeoutWarnings = 0;
+    PauseStartTime = -100;
+    Respawn = 1;
+    for (int i = 0; i < 3; ++i) DeathPosition[i] = SpawnPosition[i] = 0;
+    GameCompleted = 0;
+    EndFade = 1;
+    EndScreenStart = 0;
+    LevelIntro = LevelOutro = 1;
+    SceneBrightness = 1;
+    CameraLift = 0;
+    LevelCaptionAlpha = 0;
+    Player = Actor{};
+    PlayerSpeed = 0.18f;
+    PickupCount = 0;
+    EnemyCount = 0;
+    for (auto& e : Enemies) e = Actor{};
+    ShieldStart = FreezeStart = -100;
+    ShieldDuration = 5;
+    Frozen = 0;
+    for (int t = 0; t < 5; ++t) EnemySpeed[t] = EnemyBaseSpeed[t];
+    ClockNow = 0;
+    ClockPrev = -100;
+    FrameDelta = 0;
+    LevelCount = 0;
+    CurrentLevel = 0;
+}

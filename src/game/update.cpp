@@ -1,0 +1,51 @@
+#include "game/update.h"
+
+#include "app/shell.h"
+#include "game/bridges.h"
+#include "game/enemies.h"
+#include "game/pickups.h"
+#include "game/player.h"
+#include "game/session.h"
+#include "platform/clock.h"
+
+float ClockNow = 0;
+float ClockPrev = -100;
+float FrameDelta = 0;
+
+void UpdateGame() {
+    // 1. clocks
+    ClockNow = static_cast<float>(plat::Milliseconds()) * 0.001f;
+    if (ClockPrev < 0) ClockPrev = ClockNow;
+    FrameDelta = ClockNow - ClockPrev;
+    ClockPrev = ClockNow;
+    LevelTime = AppTime - LevelStartTime;
+    Frozen = LevelTime - FreezeStart < FREEZE_SECONDS ? 1 : 0;
+    // 2-5. appearances and dropping
+    SpawnBonuses();
+    DropPickups();
+    SpawnEnemies();
+    EnemyHeights();
+    // 6-9. the player
+    Cell before = CellOf(Player.x, Player.y);
+    PlayerHeightStep();
+    PlayerSpeed = 0.18f;
+    MovePlayer();
+    PressButtons(before.column, before.row);
+    PlayerHeadingStep();
+    // 10-12. the enemies
+    EnemyDecisions();
+    UpdateEnemySpeeds();
+    if (Respawn == 1) MoveEnemies();
+    // 13-15. contacts
+    SmashBonuses();
+    CollectPickups();
+    TouchEnemies();
+    // 16-19. time, death, completion, fades
+    UpdateTimeLeft();
+    if (Respawn != 1) RespawnStep();
+    CheckCompletion();
+    if (LevelIntro != 1) LevelIntroStep();
+    if (LevelOutro != 1) LevelOutroStep();
+    // 20. keys act in the next frame
+    ReadMoveKeys();
+}
