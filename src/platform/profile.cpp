@@ -11,83 +11,88 @@ namespace {
 
 enum class LineKind { Other, Section, Comment, Key };
 
+// One line of the file, as offsets into its text.
 struct Line {
     size_t begin = 0;  // first byte of the line
     size_t end = 0;    // end of its text (before the line end)
     size_t next = 0;   // first byte after its line end
     LineKind kind = LineKind::Other;
-    std::string name;   // section name or key, trimmed
-    std::string value;  // key value, trimmed and unquoted
+    size_t nameBegin = 0, nameEnd = 0;    // section name or key, trimmed
+    size_t valueBegin = 0, valueEnd = 0;  // key value, trimmed and unquoted
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
-std::string Trim(const std::string& s, size_t from, size_t to) {
+std::string TrimName(const char* name) {
+    std::string s = name ? name : "";
+    size_t from = 0, to = s.size();
     while (from < to && IsBlank(s[from])) ++from;
     while (to > from && IsBlank(s[to - 1])) --to;
     return s.substr(from, to - from);
 }
 
-std::string TrimName(const char* name) {
-    std::string s = name ? name : "";
-    return Trim(s, 0, s.size());
+void TrimRange(const std::string& s, size_t& from, size_t& to) {
+    while (from < to && IsBlank(s[from])) ++from;
+    while (to > from && IsBlank(s[to - 1])) --to;
 }
 
-// The file split into lines and classified. A UTF-8 byte-order mark at the
-// start (as editors write it) is skipped for reading and kept on writing.
-std::vector<Line> ParseLines(const std::string& text) {
-    std::vector<Line> lines;
-    size_t pos = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-    while (pos < text.size()) {
-        Line ln;
-        ln.begin = pos;
-        size_t e = pos;
-        while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
-        ln.end = e;
-        if (e < text.size()) {
-            if (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n')
-                ln.next = e + 2;
-            else
-                ln.next = e + 1;
-        } else {
-            ln.next = e;
-        }
-        size_t first = ln.begin;
-        while (first < ln.end && IsBlank(text[first])) ++first;
-        if (first < ln.end && text[first] == '[') {
-            ln.kind = LineKind::Section;
-            size_t close = first + 1;
-            while (close < ln.end && text[close] != ']') ++close;
-            ln.name = Trim(text, first + 1, close);
-        } else if (first < ln.end && text[first] == ';') {
-            ln.kind = LineKind::Comment;
-        } else {
-            size_t eq = first;
-            while (eq < ln.end && text[eq] != '=') ++eq;
-            if (eq < ln.end) {
-                ln.kind = LineKind::Key;
-                ln.name = Trim(text, first, eq);
-                std::string v = Trim(text, eq + 1, ln.end);
-                if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
-                    v = v.substr(1, v.size() - 2);
-                ln.value = v;
+// Where the lines start: a UTF-8 byte-order mark (as editors write it) is
+// skipped for reading and kept on writing.
+size_t FirstLine(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; }
+
+// Reads the line starting at `pos` (pos < text.size()).
+Line ReadLine(const std::string& text, size_t pos) {
+    Line ln;
+    ln.begin = pos;
+    size_t e = pos;
+    while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
+    ln.end = e;
+    if (e < text.size())
+        ln.next = (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ? e + 2 : e + 1;
+    else
+        ln.next = e;
+    size_t first = ln.begin;
+    while (first < ln.end && IsBlank(text[first])) ++first;
+    if (first < ln.end && text[first] == '[') {
+        ln.kind = LineKind::Section;
+        size_t close = first + 1;
+        while (close < ln.end && text[close] != ']') ++close;
+        ln.nameBegin = first + 1;
+        ln.nameEnd = close;
+        TrimRange(text, ln.nameBegin, ln.nameEnd);
+    } else if (first < ln.end && text[first] == ';') {
+        ln.kind = LineKind::Comment;
+    } else {
+        size_t eq = first;
+        while (eq < ln.end && text[eq] != '=') ++eq;
+        if (eq < ln.end) {
+            ln.kind = LineKind::Key;
+            ln.nameBegin = first;
+            ln.nameEnd = eq;
+            TrimRange(text, ln.nameBegin, ln.nameEnd);
+            ln.valueBegin = eq + 1;
+            ln.valueEnd = ln.end;
+            TrimRange(text, ln.valueBegin, ln.valueEnd);
+            if (ln.valueEnd - ln.valueBegin >= 2 && (text[ln.valueBegin] == '"' || text[ln.valueBegin] == '\'') &&
+                text[ln.valueEnd - 1] == text[ln.valueBegin]) {
+                ++ln.valueBegin;
+                --ln.valueEnd;
             }
         }
-        pos = ln.next;
-        lines.push_back(std::move(ln));
     }
-    return lines;
+    return ln;
 }
+
+bool NameIs(const std::string& text, const Line& ln, const std::string& name) {
+    if (ln.nameEnd - ln.nameBegin != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (LowerAscii(text[ln.nameBegin + i]) != LowerAscii(name[i])) return false;
+    return true;
+}
+
+std::string NameOf(const std::string& text, const Line& ln) { return text.substr(ln.nameBegin, ln.nameEnd - ln.nameBegin); }
 
 bool LoadText(const char* path, std::string& text) {
     std::vector<uint8_t> bytes;
@@ -96,26 +101,40 @@ bool LoadText(const char* path, std::string& text) {
     return true;
 }
 
-// Index of the first section line called `section`, or -1.
-int FindSection(const std::vector<Line>& lines, const std::string& section) {
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == LineKind::Section && EqualNoCase(lines[i].name, section)) return static_cast<int>(i);
-    return -1;
-}
+// Where section/key stands in the file: the first section of that name and
+// the first key of that name in it.
+struct Place {
+    bool haveSection = false;
+    Line section;        // its header line
+    bool haveKey = false;
+    Line key;            // the key's line
+    bool haveLastKey = false;
+    Line lastKey;        // the section's last key line
+};
 
-// One past the last line of the section that starts at line `s`.
-size_t SectionEnd(const std::vector<Line>& lines, size_t s) {
-    size_t i = s + 1;
-    while (i < lines.size() && lines[i].kind != LineKind::Section) ++i;
-    return i;
-}
-
-int FindKey(const std::vector<Line>& lines, int s, const std::string& key) {
-    if (s < 0) return -1;
-    size_t end = SectionEnd(lines, static_cast<size_t>(s));
-    for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i)
-        if (lines[i].kind == LineKind::Key && EqualNoCase(lines[i].name, key)) return static_cast<int>(i);
-    return -1;
+Place Find(const std::string& text, const std::string& section, const std::string& key) {
+    Place at;
+    bool inSection = false;
+    for (size_t pos = FirstLine(text); pos < text.size();) {
+        Line ln = ReadLine(text, pos);
+        pos = ln.next;
+        if (ln.kind == LineKind::Section) {
+            if (inSection) break;  // only the first section of the name counts
+            if (NameIs(text, ln, section)) {
+                inSection = true;
+                at.haveSection = true;
+                at.section = ln;
+            }
+        } else if (inSection && ln.kind == LineKind::Key) {
+            at.haveLastKey = true;
+            at.lastKey = ln;
+            if (!at.haveKey && NameIs(text, ln, key)) {
+                at.haveKey = true;
+                at.key = ln;
+            }
+        }
+    }
+    return at;
 }
 
 bool EndsWithLineEnd(const std::string& text) {
@@ -135,10 +154,9 @@ bool ProfileGetString(const char* section, const char* key, std::string& value, 
     value.clear();
     std::string text;
     if (!section || !key || !LoadText(path, text)) return false;
-    std::vector<Line> lines = ParseLines(text);
-    int k = FindKey(lines, FindSection(lines, TrimName(section)), TrimName(key));
-    if (k < 0) return false;
-    value = lines[static_cast<size_t>(k)].value;
+    Place at = Find(text, TrimName(section), TrimName(key));
+    if (!at.haveKey) return false;
+    value = text.substr(at.key.valueBegin, at.key.valueEnd - at.key.valueBegin);
     return true;
 }
 
@@ -160,26 +178,18 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
     std::string text;
     bool existed = LoadText(path, text);
     std::string old = text;
-    std::vector<Line> lines = ParseLines(text);
-    int s = FindSection(lines, sec);
-    int at = FindKey(lines, s, k);
+    Place at = Find(text, sec, k);
 
     if (!value) {
         // no value: the key is removed, as on Windows
-        if (at < 0) return true;
-        const Line& ln = lines[static_cast<size_t>(at)];
-        text.erase(ln.begin, ln.next - ln.begin);
-    } else if (at >= 0) {
+        if (!at.haveKey) return true;
+        text.erase(at.key.begin, at.key.next - at.key.begin);
+    } else if (at.haveKey) {
         // replaced in place, keeping the key's spelling and the line end
-        const Line& ln = lines[static_cast<size_t>(at)];
-        text.replace(ln.begin, ln.end - ln.begin, ln.name + "=" + value);
-    } else if (s >= 0) {
+        text.replace(at.key.begin, at.key.end - at.key.begin, NameOf(text, at.key) + "=" + value);
+    } else if (at.haveSection) {
         // after the last key line of the section, or right after its header
-        size_t end = SectionEnd(lines, static_cast<size_t>(s));
-        size_t after = static_cast<size_t>(s);
-        for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i)
-            if (lines[i].kind == LineKind::Key) after = i;
-        const Line& ln = lines[after];
+        const Line& ln = at.haveLastKey ? at.lastKey : at.section;
         std::string insert;
         if (ln.next == ln.end) insert = "\r\n";  // that line ended the file without a line end
         insert += k + "=" + value + "\r\n";
@@ -242,8 +252,11 @@ std::vector<std::string> ProfileSectionNames(const char* path) {
     std::vector<std::string> names;
     std::string text;
     if (!LoadText(path, text)) return names;
-    for (const Line& ln : ParseLines(text))
-        if (ln.kind == LineKind::Section) names.push_back(ln.name);
+    for (size_t pos = FirstLine(text); pos < text.size();) {
+        Line ln = ReadLine(text, pos);
+        pos = ln.next;
+        if (ln.kind == LineKind::Section) names.push_back(NameOf(text, ln));
+    }
     return names;
 }
 
