@@ -1,0 +1,2 @@
+#include "gen/gen.h"
+namespace gen { bool MakeMenuArt(const Paths&) { return true; } }

@@ -1,0 +1,2 @@
+#include "gen/gen.h"
+namespace gen { bool MakeMeshes(const Paths&) { return true; } }

@@ -1,0 +1,2 @@
+#include "gen/gen.h"
+namespace gen { bool MakeMusic(const Paths&) { return true; } }

@@ -1,0 +1,2 @@
+#include "gen/gen.h"
+namespace gen { bool MakeSounds(const Paths&) { return true; } }
