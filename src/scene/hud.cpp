@@ -13,11 +13,6 @@
 #include "ui/sprite_manager.h"
 
 namespace {
-void DrawAt(const char* element, Color colour, const char* text) {
-    Sprites.DrawString(MenuInGame.GetTextX(element), MenuInGame.GetTextY(element), MenuInGame.GetTextSize(element),
-                       colour, TEXT_CENTRE, text);
-}
-
 uint32_t ByteOf(float f) {
     if (!(f > 0)) return 0;
     if (f > 255) return 255;
@@ -50,40 +45,64 @@ float EndTextSize(float e) {
     return 0.2f;
 }
 
-void DrawHud(Device* device) {
-    MenuInGame.Draw();
+void CollectHudTexts(HudTexts& out) {
+    out.count = 0;
+    auto add = [&out](float x, float y, float size, Color colour, const char* text) {
+        if (out.count >= static_cast<int>(out.items.size())) return;
+        HudText& t = out.items[out.count++];
+        t.text.assign(text);
+        t.x = x;
+        t.y = y;
+        t.size = size;
+        t.colour = colour;
+    };
+    auto at = [&add](const char* element, Color colour, const char* text) {
+        add(MenuInGame.GetTextX(element), MenuInGame.GetTextY(element), MenuInGame.GetTextSize(element), colour,
+            text);
+    };
+
     FixedText<64> text;
     text.format("%d", static_cast<int>(CurrentLevel));
-    DrawAt("txtLevelNum", HudWhite, text.c_str());
+    at("txtLevelNum", HudWhite, text.c_str());
     text.format("%d/%d", static_cast<int>(CrystalsTotal - CrystalsLeft), static_cast<int>(CrystalsTotal));
-    DrawAt("txtCrystalsNum", HudWhite, text.c_str());
+    at("txtCrystalsNum", HudWhite, text.c_str());
     text.format("%d", static_cast<int>(Player.lives));
-    DrawAt("txtLivesNum", HudWhite, text.c_str());
+    at("txtLivesNum", HudWhite, text.c_str());
     text.format("%d", static_cast<int>(Score));
-    DrawAt("txtScoreNum", HudWhite, text.c_str());
+    at("txtScoreNum", HudWhite, text.c_str());
 
     FormatHudTime(TimeLeft, text.data(), text.capacity());
-    DrawAt("txtTimeNum", TimeLeft < 10 ? HudWarningRed : HudWhite, text.c_str());
+    at("txtTimeNum", TimeLeft < 10 ? HudWarningRed : HudWhite, text.c_str());
 
     const float freeze = LevelTime - FreezeStart;
     if (freeze < FREEZE_SECONDS) {
         text.format("%3.01f", FREEZE_SECONDS - freeze);
-        DrawAt("txtFreeze", HudYellow, "Freeze");
-        DrawAt("txtFreezeNum", HudWhite, text.c_str());
+        at("txtFreeze", HudYellow, "Freeze");
+        at("txtFreezeNum", HudWhite, text.c_str());
     }
     const float shield = LevelTime - ShieldStart;
     if (shield < static_cast<float>(ShieldDuration)) {
         text.format("%3.01f", static_cast<float>(ShieldDuration) - shield);
-        DrawAt("txtShield", HudYellow, "Shield");
-        DrawAt("txtShieldNum", HudWhite, text.c_str());
+        at("txtShield", HudYellow, "Shield");
+        at("txtShieldNum", HudWhite, text.c_str());
     }
 
     if (LevelOutro != 1) {
         const uint32_t a = ByteOf(255 * LevelCaptionAlpha);
         const Color colour = MakeArgb(a, a, a, 0);
-        Sprites.DrawString(0.5f, 0.45f, 0.13f, colour, TEXT_CENTRE, "Level_N");
+        add(0.5f, 0.45f, 0.13f, colour, "Level_N");
         text.format("%d", static_cast<int>(CurrentLevel + 1));
-        Sprites.DrawString(0.5f, 0.55f, 0.11f, colour, TEXT_CENTRE, text.c_str());
+        add(0.5f, 0.55f, 0.11f, colour, text.c_str());
+    }
+}
+
+void DrawHud(Device* device) {
+    MenuInGame.Draw();
+    HudTexts texts;
+    CollectHudTexts(texts);
+    for (int i = 0; i < texts.count; ++i) {
+        const HudText& t = texts.items[i];
+        Sprites.DrawString(t.x, t.y, t.size, t.colour, TEXT_CENTRE, t.text.c_str());
     }
 }
 

@@ -1,0 +1,289 @@
+// The board: slab, merged blocks, their texture coordinates and the wall
+// shadows, built from a level record and drawn on the recording device.
+#include <gtest/gtest.h>
+
+#include "fixtures/scene/scene_test_support.h"
+#include "scene/camera.h"
+#include "scene/level_geometry.h"
+#include "ui/sprite_manager.h"
+
+using namespace scenetest;
+
+namespace {
+
+class LevelGeometryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Sprites.SetDevice(nullptr, &device);
+        WriteBmp("Graphics/slab.bmp", 8, 8, 0x808080);
+        WriteBmp("Graphics/block.bmp", 4, 4, 0xFF0000);
+    }
+    void TearDown() override {
+        ReleaseLevelGeometry();
+        Sprites.DeleteAllTextures();
+        Sprites.SetDevice(nullptr, nullptr);
+    }
+    TempCwd cwd;
+    RecordingDevice device;
+};
+
+// First vertex of block b.
+const MeshVertex* Block(const LevelGeometryView& g, uint32_t b) { return g.blockVertices + 16 * b; }
+
+TEST_F(LevelGeometryTest, MapWithoutBlocksGivesOnlyTheSlab) {
+    BuildLevelGeometry(&device, MakeLevel(CELL_PATH));
+    ASSERT_TRUE(HasLevelGeometry());
+    LevelGeometryView g = GetLevelGeometry();
+    EXPECT_EQ(g.blockCount, 0u);
+    EXPECT_EQ(g.blockVertexCount, 0u);
+    EXPECT_EQ(g.blockIndexCount, 0u);
+    EXPECT_EQ(g.shadowVertexCount, 0u);
+    device.ClearLog();
+    DrawLevelGeometry(&device);
+    ASSERT_EQ(device.draws.size(), 1u);  // the slab alone
+    EXPECT_EQ(device.draws[0].VertexCount(), 16u);
+    EXPECT_EQ(device.draws[0].indices, std::vector<uint16_t>(BlockIndices, BlockIndices + 24));
+}
+
+TEST_F(LevelGeometryTest, OtherCodesNeverMakeBlocks) {
+    LevelData l = MakeLevel(2);
+    l.map[4][4] = 7;
+    l.map[5][5] = 0xFFFFFFFFu;
+    l.map[6][6] = CELL_BLOCK;
+    BuildLevelGeometry(&device, l);
+    EXPECT_EQ(GetLevelGeometry().blockCount, 1u);
+}
+
+TEST_F(LevelGeometryTest, BlockStandsOnTheSlabInItsCell) {
+    LevelData l = MakeLevel(2);
+    l.map[3][5] = CELL_BLOCK;
+    BuildLevelGeometry(&device, l);
+    LevelGeometryView g = GetLevelGeometry();
+    ASSERT_EQ(g.blockCount, 1u);
+    float minX = 9, maxX = -9, minY = 9, maxY = -9, minZ = 9, maxZ = -9;
+    for (int k = 0; k < 16; ++k) {
+        const MeshVertex& v = Block(g, 0)[k];
+        minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+        minZ = std::min(minZ, v.z), maxZ = std::max(maxZ, v.z);
+        EXPECT_EQ(v.nx, BlockTemplate[k].nx);
+        EXPECT_EQ(v.ny, BlockTemplate[k].ny);
+        EXPECT_EQ(v.nz, BlockTemplate[k].nz);
+    }
+    // column 3 spans 0.1 + 3 cells .. 4 cells; row 5 lies 5 cells in from the +z edge
+    EXPECT_NEAR(minX, 0.1f + 3 * CellWidth, 1e-6);
+    EXPECT_NEAR(maxX, 0.1f + 4 * CellWidth, 1e-6);
+    EXPECT_NEAR(maxZ, 0.9f - 5 * CellDepth, 1e-6);
+    EXPECT_NEAR(minZ, 0.9f - 6 * CellDepth, 1e-6);
+    EXPECT_NEAR(minY, BoardSurfaceY, 1e-6);
+    EXPECT_NEAR(maxY, BoardSurfaceY + BlockHeight, 1e-6);
+}
+
+TEST_F(LevelGeometryTest, RepeatOneSpreadsTheBlockImageOverTheBoard) {
+    LevelData l = MakeLevel(2);
+    l.map[3][5] = CELL_BLOCK;
+    BuildLevelGeometry(&device, l);
+    const MeshVertex* b = Block(GetLevelGeometry(), 0);
+    const float u0 = 3 / 17.0f, u1 = 4 / 17.0f, va = 5 / 17.0f, vb = 6 / 17.0f;
+    const float vc = (5 + BlockHeight / CellWidth) / 17.0f;
+    // top face: the block's own share of the image
+    const float top[4][2] = {{u0, va}, {u1, va}, {u0, vb}, {u1, vb}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(b[4 + k].u, top[k][0], 1e-6) << k;
+        EXPECT_NEAR(b[4 + k].v, top[k][1], 1e-6) << k;
+    }
+    // the three sides: a strip as tall as the block is high
+    const float side[4][2] = {{u0, va}, {u1, va}, {u0, vc}, {u1, vc}};
+    for (int face : {0, 2, 3})
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(b[4 * face + k].u, side[k][0], 1e-6) << face << " " << k;
+            EXPECT_NEAR(b[4 * face + k].v, side[k][1], 1e-6) << face << " " << k;
+        }
+}
+
+TEST_F(LevelGeometryTest, BlocksShareOneArrayWithOffsetIndices) {
+    LevelData l = MakeLevel(2);
+    l.map[0][0] = l.map[16][16] = l.map[8][3] = CELL_BLOCK;
+    BuildLevelGeometry(&device, l);
+    LevelGeometryView g = GetLevelGeometry();
+    ASSERT_EQ(g.blockCount, 3u);
+    EXPECT_EQ(g.blockVertexCount, 48u);
+    ASSERT_EQ(g.blockIndexCount, 72u);
+    for (uint32_t b = 0; b < 3; ++b)
+        for (int k = 0; k < 24; ++k) EXPECT_EQ(g.blockIndices[24 * b + k], BlockIndices[k] + 16 * b);
+    // rows first: (0,0), then (8,3), then (16,16)
+    EXPECT_LT(Block(g, 0)[0].x, Block(g, 1)[0].x);
+    EXPECT_GT(Block(g, 1)[0].z, Block(g, 2)[0].z);
+}
+
+struct ShadowCase {
+    const char* name;
+    int column, row;
+    uint32_t farCell, rightCell;  // codes of (column, row - 1) and (column + 1, row) where they exist
+    uint32_t faces;
+};
+
+class WallShadowCases : public LevelGeometryTest, public ::testing::WithParamInterface<ShadowCase> {};
+
+TEST_P(WallShadowCases, CastsOnlyTowardPathNeighbours) {
+    const ShadowCase& c = GetParam();
+    LevelData l = MakeLevel(CELL_PATH);  // path beyond every edge that has one
+    l.map[c.column][c.row] = CELL_BLOCK;
+    if (c.row > 0) l.map[c.column][c.row - 1] = c.farCell;
+    if (c.column < 16) l.map[c.column + 1][c.row] = c.rightCell;
+    BuildLevelGeometry(&device, l);
+    LevelGeometryView g = GetLevelGeometry();
+    uint32_t blocks = g.blockCount;
+    ASSERT_GE(blocks, 1u);
+    // only the block under test may cast (neighbour blocks in the cases cast
+    // toward their own path cells; count the faces of the tested block)
+    uint32_t faces = 0;
+    const MeshVertex* self = nullptr;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        const MeshVertex* v = Block(g, b);
+        if (Near(v[4].x, 0.1f + c.column * CellWidth) && Near(v[4].z, 0.9f - c.row * CellDepth)) self = v;
+    }
+    ASSERT_NE(self, nullptr);
+    for (uint32_t s = 0; s < g.shadowVertexCount; s += 4) {
+        const MeshVertex* sv = g.shadowVertices + s;
+        bool farFace = true, rightFace = true;
+        for (int k = 0; k < 4; ++k) {
+            farFace = farFace && Near(sv[k].x, self[k].x - 0.01f * CellWidth) &&
+                      Near(sv[k].z, self[k].z + CellDepth - 0.01f * CellDepth) && Near(sv[k].y, self[k].y);
+            rightFace = rightFace && Near(sv[k].x, self[8 + k].x + CellWidth - 0.01f * CellWidth) &&
+                        Near(sv[k].z, self[8 + k].z - 0.01f * CellDepth) && Near(sv[k].y, self[8 + k].y);
+        }
+        if (farFace || rightFace) ++faces;
+    }
+    EXPECT_EQ(faces, c.faces) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, WallShadowCases,
+    ::testing::Values(ShadowCase{"open both ways", 5, 5, CELL_PATH, CELL_PATH, 2},
+                      ShadowCase{"row 0 has no far side", 5, 0, CELL_PATH, CELL_PATH, 1},
+                      ShadowCase{"column 16 has no right side", 16, 5, CELL_PATH, CELL_PATH, 1},
+                      ShadowCase{"corner", 16, 0, CELL_PATH, CELL_PATH, 0},
+                      ShadowCase{"block neighbours", 5, 5, CELL_BLOCK, CELL_BLOCK, 0},
+                      ShadowCase{"empty neighbours", 5, 5, 2, 9, 0},
+                      ShadowCase{"far only", 5, 5, CELL_PATH, 2, 1}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(LevelGeometryTest, ShadowFacesAreMovedCopiesWithTheirOwnIndices) {
+    LevelData l = MakeLevel(CELL_PATH);
+    l.map[5][5] = CELL_BLOCK;
+    BuildLevelGeometry(&device, l);
+    LevelGeometryView g = GetLevelGeometry();
+    ASSERT_EQ(g.shadowVertexCount, 8u);
+    ASSERT_EQ(g.shadowIndexCount, 12u);
+    const MeshVertex* b = Block(g, 0);
+    for (int k = 0; k < 4; ++k) {  // far caster: the front face moved to the far side
+        EXPECT_NEAR(g.shadowVertices[k].x, b[k].x - 0.01f * CellWidth, 1e-6);
+        EXPECT_NEAR(g.shadowVertices[k].z, b[k].z + CellDepth - 0.01f * CellDepth, 1e-6);
+        EXPECT_EQ(g.shadowVertices[k].y, b[k].y);
+    }
+    for (int k = 0; k < 4; ++k) {  // right caster: the left face moved to the right side
+        EXPECT_NEAR(g.shadowVertices[4 + k].x, b[8 + k].x + CellWidth - 0.01f * CellWidth, 1e-6);
+        EXPECT_NEAR(g.shadowVertices[4 + k].z, b[8 + k].z - 0.01f * CellDepth, 1e-6);
+    }
+    const uint16_t expected[12] = {0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5};
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(g.shadowIndices[k], expected[k]);
+}
+
+TEST_F(LevelGeometryTest, SlabCarriesItsImageRepeatTimesWithEvenTexelsOnTheSides) {
+    BuildLevelGeometry(&device, MakeLevel(CELL_PATH, "b.bmp", 1, "slab.bmp", 4));
+    const MeshVertex* s = GetLevelGeometry().slabVertices;
+    for (int k = 0; k < 16; ++k) {
+        const MeshVertex& t = BlockTemplate[k];
+        bool top = k >= 4 && k < 8;
+        EXPECT_NEAR(s[k].u, t.u * 4, 1e-6) << k;
+        EXPECT_NEAR(s[k].v, top ? t.v * 4 : t.v * 4 / 0.8f * 0.03f, 1e-6) << k;
+        EXPECT_NEAR(s[k].x, t.x * 0.8f + 0.5f, 1e-6);
+        EXPECT_NEAR(s[k].y, t.y * 0.03f + 0.18f, 1e-6);
+        EXPECT_NEAR(s[k].z, t.z * 0.8f + 0.5f, 1e-6);
+    }
+}
+
+TEST_F(LevelGeometryTest, DrawsSlabThenShadowsThenBlocks) {
+    LevelData l = MakeLevel(CELL_PATH);
+    l.map[5][5] = CELL_BLOCK;
+    BuildLevelGeometry(&device, l);
+    LevelGeometryView g = GetLevelGeometry();
+    ASSERT_NE(g.slabTexture, nullptr);
+    ASSERT_NE(g.blockTexture, nullptr);
+    device.SetTransform(TransformState::World, MatrixTranslation(1, 2, 3));
+    device.ClearLog();
+    DrawLevelGeometry(&device);
+    ASSERT_EQ(device.draws.size(), 3u);
+    const RecordedDraw& slab = device.draws[0];
+    const RecordedDraw& shadow = device.draws[1];
+    const RecordedDraw& blocks = device.draws[2];
+
+    EXPECT_EQ(slab.texture, g.slabTexture);
+    EXPECT_EQ(slab.world.m[3][0], 0.0f);  // identity
+    EXPECT_EQ(slab.material.diffuse.r, 1.0f);
+    EXPECT_EQ(slab.material.diffuse.a, 1.0f);
+    EXPECT_EQ(slab.material.ambient.g, 1.0f);
+
+    EXPECT_EQ(shadow.texture, nullptr);
+    EXPECT_EQ(shadow.State(RenderState::ZFunc), Cmp::Always);
+    EXPECT_EQ(shadow.State(RenderState::AlphaBlendEnable), 1u);
+    EXPECT_EQ(shadow.State(RenderState::SrcBlend), Blend::Zero);
+    EXPECT_EQ(shadow.State(RenderState::DestBlend), Blend::InvSrcColor);
+    EXPECT_EQ(shadow.material.diffuse.r, 0.5f);
+    EXPECT_EQ(shadow.VertexCount(), 8u);
+    // every shadow vertex lies on the plane just below the slab top, pushed along the light
+    const float planeY = 0.03f * 0.99f / 2 + 0.18f;
+    for (uint32_t k = 0; k < shadow.VertexCount(); ++k) {
+        const MeshVertex& v = shadow.Vertices<MeshVertex>()[k];
+        const MeshVertex& src = g.shadowVertices[k];
+        EXPECT_NEAR(v.y, planeY, 1e-6);
+        float t = (src.y - planeY) / 2;  // light (1, -2, 1.5)
+        EXPECT_NEAR(v.x, src.x + t, 1e-6);
+        EXPECT_NEAR(v.z, src.z + 1.5f * t, 1e-6);
+    }
+
+    EXPECT_EQ(blocks.texture, g.blockTexture);
+    EXPECT_EQ(blocks.State(RenderState::ZFunc), Cmp::LessEqual);
+    EXPECT_EQ(blocks.State(RenderState::AlphaBlendEnable), 0u);
+    EXPECT_EQ(blocks.VertexCount(), 16u);
+    EXPECT_EQ(blocks.material.diffuse.b, 1.0f);
+    EXPECT_EQ(device.State(RenderState::ZFunc), Cmp::LessEqual);
+}
+
+TEST_F(LevelGeometryTest, MissingImagesLeaveTheBoardUntextured) {
+    BuildLevelGeometry(&device, MakeLevel(CELL_BLOCK, "b.bmp", 1, "nothere.bmp", 1, "gone.tga", 1));
+    LevelGeometryView g = GetLevelGeometry();
+    EXPECT_EQ(g.slabTexture, nullptr);
+    EXPECT_EQ(g.blockTexture, nullptr);
+    EXPECT_EQ(g.blockCount, 289u);
+    device.ClearLog();
+    DrawLevelGeometry(&device);
+    ASSERT_EQ(device.draws.size(), 2u);  // a board of blocks casts nothing
+    EXPECT_EQ(device.draws[1].texture, nullptr);
+    EXPECT_EQ(device.draws[1].VertexCount(), 289u * 16);
+}
+
+TEST_F(LevelGeometryTest, RebuildReplacesAndReleaseForgets) {
+    LevelData a = MakeLevel(2);
+    a.map[1][1] = a.map[2][2] = CELL_BLOCK;
+    BuildLevelGeometry(&device, a);
+    EXPECT_EQ(GetLevelGeometry().blockCount, 2u);
+    LevelData b = MakeLevel(2);
+    b.map[3][3] = CELL_BLOCK;
+    BuildLevelGeometry(&device, b);
+    EXPECT_EQ(GetLevelGeometry().blockCount, 1u);
+    ReleaseLevelGeometry();
+    EXPECT_FALSE(HasLevelGeometry());
+    ReleaseLevelGeometry();  // twice is harmless
+    device.ClearLog();
+    DrawLevelGeometry(&device);
+    EXPECT_TRUE(device.calls.empty());
+}
+
+}  // namespace
