@@ -9,6 +9,7 @@
 
 #include "app/log.h"
 #include "app/settings.h"
+#include "audio/sound_manager.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -406,7 +407,7 @@ void CMenu::Draw() {
 
 void CMenu::PlaySound(const char* name) const {
     if (!name || !name[0]) return;
-    // menu sounds go through the sound manager (wired in with the audio module)
+    SoundManager.PlayEntry(SoundManager.FindOrLoadSound(name), 0, 1.0f);
 }
 
 const char* CMenu::HandleMessage(const MenuMessage& m) {
