@@ -44,42 +44,43 @@ size_t FirstLine(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\
 
 // Reads the line starting at `pos` (pos < text.size()).
 Line ReadLine(const std::string& text, size_t pos) {
+    const char* t = text.data();
+    const size_t n = text.size();
     Line ln;
     ln.begin = pos;
-    size_t e = pos;
-    while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
+    // the first '\n', or an earlier lone '\r'
+    const void* lf = std::memchr(t + pos, '\n', n - pos);
+    size_t e = lf ? static_cast<size_t>(static_cast<const char*>(lf) - t) : n;
+    if (const void* cr = std::memchr(t + pos, '\r', e - pos)) e = static_cast<size_t>(static_cast<const char*>(cr) - t);
     ln.end = e;
-    if (e < text.size())
-        ln.next = (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ? e + 2 : e + 1;
+    if (e < n)
+        ln.next = (t[e] == '\r' && e + 1 < n && t[e + 1] == '\n') ? e + 2 : e + 1;
     else
         ln.next = e;
     size_t first = ln.begin;
-    while (first < ln.end && IsBlank(text[first])) ++first;
-    if (first < ln.end && text[first] == '[') {
+    while (first < e && IsBlank(t[first])) ++first;
+    if (first == e) return ln;
+    if (t[first] == '[') {
         ln.kind = LineKind::Section;
-        size_t close = first + 1;
-        while (close < ln.end && text[close] != ']') ++close;
+        const void* close = std::memchr(t + first + 1, ']', e - first - 1);
         ln.nameBegin = first + 1;
-        ln.nameEnd = close;
+        ln.nameEnd = close ? static_cast<size_t>(static_cast<const char*>(close) - t) : e;
         TrimRange(text, ln.nameBegin, ln.nameEnd);
-    } else if (first < ln.end && text[first] == ';') {
+    } else if (t[first] == ';') {
         ln.kind = LineKind::Comment;
-    } else {
-        size_t eq = first;
-        while (eq < ln.end && text[eq] != '=') ++eq;
-        if (eq < ln.end) {
-            ln.kind = LineKind::Key;
-            ln.nameBegin = first;
-            ln.nameEnd = eq;
-            TrimRange(text, ln.nameBegin, ln.nameEnd);
-            ln.valueBegin = eq + 1;
-            ln.valueEnd = ln.end;
-            TrimRange(text, ln.valueBegin, ln.valueEnd);
-            if (ln.valueEnd - ln.valueBegin >= 2 && (text[ln.valueBegin] == '"' || text[ln.valueBegin] == '\'') &&
-                text[ln.valueEnd - 1] == text[ln.valueBegin]) {
-                ++ln.valueBegin;
-                --ln.valueEnd;
-            }
+    } else if (const void* eqp = std::memchr(t + first, '=', e - first)) {
+        size_t eq = static_cast<size_t>(static_cast<const char*>(eqp) - t);
+        ln.kind = LineKind::Key;
+        ln.nameBegin = first;
+        ln.nameEnd = eq;
+        TrimRange(text, ln.nameBegin, ln.nameEnd);
+        ln.valueBegin = eq + 1;
+        ln.valueEnd = e;
+        TrimRange(text, ln.valueBegin, ln.valueEnd);
+        if (ln.valueEnd - ln.valueBegin >= 2 && (t[ln.valueBegin] == '"' || t[ln.valueBegin] == '\'') &&
+            t[ln.valueEnd - 1] == t[ln.valueBegin]) {
+            ++ln.valueBegin;
+            --ln.valueEnd;
         }
     }
     return ln;
@@ -95,10 +96,17 @@ bool NameIs(const std::string& text, const Line& ln, const std::string& name) {
 std::string NameOf(const std::string& text, const Line& ln) { return text.substr(ln.nameBegin, ln.nameEnd - ln.nameBegin); }
 
 bool LoadText(const char* path, std::string& text) {
-    std::vector<uint8_t> bytes;
-    if (!path || !ReadWholeFile(path, bytes)) return false;
-    text.assign(bytes.begin(), bytes.end());
-    return true;
+    text.clear();
+    if (!path) return false;
+    std::FILE* f = OpenFile(path, "rb");
+    if (!f) return false;
+    char chunk[16384];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok) text.clear();
+    return ok;
 }
 
 // Where section/key stands in the file: the first section of that name and
