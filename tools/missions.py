@@ -139,7 +139,7 @@ def baby_trip():
         "#.....##.",
         "#.###....",
         "#.###.###",
-        "#........"]), BEACH, (8, 1), bonuses=[(6, POINTS), (18, SHIELD), (30, POINTS)],
+        "#........"]), BEACH, (8, 1), bonuses=[(6, POINTS), (10, TIME), (18, SHIELD), (30, POINTS)],
         enemies=[(15, CRAWLER, (1, 15))]))
     L.append(Level("The Plank", "a plank lies across the creek; cross it", whole([
         "#################",
@@ -158,9 +158,9 @@ def baby_trip():
         "#.#####.#.#####.#",
         "#.#####.#.#####.#",
         "#.......#.......#",
-        "#################"]), BEACH, (4, 4), bonuses=[(5, POINTS), (20, LIFE), (35, POINTS)],
+        "#################"]), BEACH, (4, 4), bonuses=[(5, POINTS), (12, TIME), (20, LIFE), (35, POINTS)],
         enemies=[(20, CRAWLER, (12, 12))],
-        bridges=[((4, 8), (4, 8), None), ((12, 8), (12, 8), None)]))
+        bridges=[((4, 7), (4, 9), None), ((12, 7), (12, 9), None)]))
     L.append(Level("Yellow Button", "step on the glowing button to lower the bridge", whole([
         "#################",
         "#.......#.......#",
@@ -184,13 +184,13 @@ def baby_trip():
     L.append(Level("Chessboard", "pillars in rows; slow walkers among them", quarter([
         "#########",
         "#........",
-        "#.#.#.#.#",
+        "#.##.##.#",
+        "#.##.##.#",
         "#........",
-        "#.#.#.#.#",
+        "#.##.##.#",
+        "#.##.##.#",
         "#........",
-        "#.#.#.#.#",
-        "#........",
-        "#.#.#.#.#"]), SNOW, (1, 1), bonuses=[(8, SHIELD), (20, TIME), (40, POINTS)],
+        "#.##.##.."]), SNOW, (1, 1), bonuses=[(8, SHIELD), (20, TIME), (40, POINTS)],
         enemies=[(8, CRAWLER, (15, 15)), (20, CRAWLER, (15, 1))]))
     L.append(Level("Garden Snake", "one long winding path from end to end", whole([
         "#################",
@@ -218,7 +218,7 @@ def baby_trip():
         "#.#           #.#",
         "#.# ######### #.#",
         "#.# #.......# #.#",
-        "#.# #.#####.# #.#",
+        "#.# #.##.##.# #.#",
         "#.# #.#...#.# #.#",
         "#b~~~.#...#.~~~.#",
         "#.# #.#...#.# #.#",
@@ -299,7 +299,7 @@ def nice_journey():
         "#.#.....#.....#.#",
         "#...#########...#",
         "#################"]), TOWN, (8, 1), bonuses=[(5, POINTS), (14, TIME), (28, SHIELD), (40, POINTS)],
-        enemies=[(8, WANDERER, (8, 12)), (20, CRAWLER, (1, 15))],
+        enemies=[(8, WANDERER, (7, 12)), (20, CRAWLER, (1, 15))],
         bridges=[((5, 5), (5, 8), (8, 1)), ((11, 5), (11, 8), (8, 1))]))
     L.append(Level("Ghost Light", "a ghost flies straight over the walls towards you", quarter([
         "#########",
@@ -332,7 +332,7 @@ def nice_journey():
         "#.#......",
         "#...##.#.",
         "#.#.##.#.",
-        "#.#......"]), TEMPLE, (8, 8), bonuses=[(4, SHIELD), (14, TIME), (24, POINTS), (40, FREEZE)],
+        "#.#......"]), TEMPLE, (8, 8), bonuses=[(4, SHIELD), (14, TIME), (24, POINTS), (32, TIME), (40, FREEZE)],
         enemies=[(4, ROAMER, (1, 1)), (8, ROAMER, (15, 15)), (16, WANDERER, (15, 1)), (26, CRAWLER, (1, 15))]))
     L.append(Level("The Hunter", "a red hunter charges when it sees you in line", quarter([
         "#########",
@@ -382,10 +382,10 @@ def nice_journey():
         "#.#####.#.#####.#",
         "#b......#......b#",
         "#################"]), BEACH, (8, 6), bonuses=[(5, POINTS), (12, TIME), (25, SHIELD), (40, TIME)],
-        enemies=[(6, WANDERER, (1, 8)), (16, CRAWLER, (15, 8)), (30, WANDERER, (8, 1))],
+        enemies=[(6, WANDERER, (1, 8)), (16, CRAWLER, (15, 8)), (30, WANDERER, (7, 1))],
         bridges=[((5, 4), (6, 4), (1, 1)), ((10, 4), (11, 4), (15, 1)),
                  ((5, 12), (6, 12), (1, 15)), ((10, 12), (11, 12), (15, 15)),
-                 ((6, 8), (6, 8), None), ((10, 8), (10, 8), None)]))
+                 ((5, 8), (7, 8), None), ((9, 8), (11, 8), None)]))
     L.append(Level("Night Flight", "two ghosts in the dark; freeze them and run", quarter([
         "#########",
         "#........",
@@ -423,7 +423,7 @@ def nice_journey():
         "#.#......",
         "#.#.####.",
         "#.#.#....",
-        "#.#.#.###",
+        "#.#.#.##.",
         "#...#.#..",
         "###...#.."]), TEMPLE, (1, 1), bonuses=[(5, SHIELD), (15, TIME), (28, LIFE), (40, FREEZE)],
         enemies=[(6, WANDERER, (15, 15)), (14, FLYER, (8, 8)), (24, ROAMER, (15, 1))]))
@@ -438,16 +438,16 @@ def nice_journey():
         "##~#########~####",
         "#...............#",
         "#.##.#######.##.#",
-        "#.##.#.....#.##.#",
+        "#.##.#.....#.##b#",
         "#....#.###.#....#",
-        "####~#.#b#.#~####",
+        "####~#.#.#.#~####",
         "#......#.#......#",
         "#.######.######.#",
         "#...............#",
         "#################"]), SNOW, (8, 8), bonuses=[(5, POINTS), (12, TIME), (24, SHIELD), (36, TIME)],
-        enemies=[(6, WANDERER, (1, 15)), (14, HUNTER, (15, 8)), (26, FLYER, (8, 1))],
-        bridges=[((2, 6), (2, 7), (3, 3)), ((12, 6), (12, 7), (13, 3)),
-                 ((4, 12), (4, 12), (8, 12)), ((12, 12), (12, 12), (8, 12))]))
+        enemies=[(6, WANDERER, (1, 15)), (14, HUNTER, (15, 8)), (26, FLYER, (7, 1))],
+        bridges=[((2, 6), (2, 7), (15, 10)), ((12, 6), (12, 7), (15, 10)),
+                 ((4, 11), (4, 13), (3, 3)), ((12, 11), (12, 13), (13, 3))]))
     L.append(Level("Cloister", "a quiet cloister with a busy courtyard", quarter([
         "#########",
         "#........",
@@ -470,7 +470,7 @@ def nice_journey():
         "#.#.#.##.",
         "#...#...."]), CAVE, (8, 8), bonuses=[(4, SHIELD), (12, TIME), (20, FREEZE), (30, TIME), (40, SHIELD)],
         enemies=[(5, WANDERER, (1, 1)), (10, HUNTER, (15, 15)), (18, FLYER, (15, 1)),
-                 (26, ROAMER, (1, 15)), (34, WANDERER, (8, 1))]))
+                 (26, ROAMER, (1, 15)), (34, WANDERER, (7, 1))]))
     return L
 
 
@@ -484,19 +484,19 @@ def big_adventure():
         "#.#...#...#...#.#",
         "#.#.#.#####.#.#.#",
         "#...#...b...#...#",
-        "#######~~~#######",
-        "#.......#.......#",
+        "########~########",
+        "########~########",
+        "#...............#",
         "#.#####.#.#####.#",
         "#.#.....#.....#.#",
         "#.#.#########.#.#",
         "#...#.......#...#",
         "###.#.#####.#.###",
         "#.....#...#.....#",
-        "#.###.#.#.#.###.#",
-        "#.......#.......#",
-        "#################"]), TOWN, (8, 1), bonuses=[(5, POINTS), (14, TIME), (26, SHIELD)],
-        enemies=[(6, ROAMER, (8, 15)), (16, WANDERER, (1, 13))],
-        bridges=[((7, 6), (9, 6), (8, 5))]))
+        "#.###...#...###.#",
+        "#################"]), TOWN, (7, 1), bonuses=[(5, POINTS), (14, TIME), (26, SHIELD)],
+        enemies=[(6, ROAMER, (7, 15)), (16, WANDERER, (1, 12))],
+        bridges=[((8, 6), (8, 7), (8, 5))]))
     L.append(Level("Labyrinth", "a tight maze with one crawler", whole([
         "#################",
         "#.#.....#.......#",
@@ -552,7 +552,7 @@ def big_adventure():
         "#.#     ~     #.#",
         "#.######.######.#",
         "#b......#......b#",
-        "#################"]), TEMPLE, (8, 15), bonuses=[(5, POINTS), (12, TIME), (24, SHIELD), (36, TIME)],
+        "#################"]), TEMPLE, (7, 15), bonuses=[(5, POINTS), (12, TIME), (24, SHIELD), (36, TIME)],
         enemies=[(6, WANDERER, (1, 8)), (14, WANDERER, (15, 8)), (28, FLYER, (8, 1))],
         bridges=[((8, 12), (8, 14), (1, 15)), ((3, 8), (4, 8), (1, 1)),
                  ((12, 8), (13, 8), (15, 1)), ((8, 2), (8, 4), (15, 15))]))
@@ -598,7 +598,7 @@ def big_adventure():
         "#################"]), SPACE, (1, 1), bonuses=[(5, TIME), (16, SHIELD), (28, TIME), (40, POINTS)],
         enemies=[(8, ROAMER, (9, 15)), (18, WANDERER, (15, 9)), (30, FLYER, (15, 15))],
         bridges=[((7, 1), (8, 1), (6, 1)), ((15, 1), (15, 8), (14, 1)),
-                 ((8, 15), (8, 15), (15, 15)), ((1, 8), (1, 8), (7, 15))]))
+                 ((7, 15), (9, 15), (15, 15)), ((1, 7), (1, 9), (7, 15))]))
     L.append(Level("Clockwork", "gears of a giant clock; mind the hunter", quarter([
         "#########",
         "#........",
@@ -626,7 +626,7 @@ def big_adventure():
         "#.###.#.#.#.#.#.#",
         "#...#...#...#...#",
         "###.#########.###",
-        "#.............#.#",
+        "#...............#",
         "#################"]), CAVE, (9, 9), bonuses=[(5, TIME), (14, SHIELD), (24, TIME), (36, FREEZE)],
         enemies=[(6, ROAMER, (1, 1)), (14, FLYER, (15, 15)), (24, WANDERER, (1, 15))]))
     L.append(Level("Sky Bridges", "long bridges between floating halls", whole([
@@ -648,8 +648,8 @@ def big_adventure():
         "#.....#   #.....#",
         "#################"]), SPACE, (1, 1), bonuses=[(5, POINTS), (15, TIME), (30, SHIELD)],
         enemies=[(8, FLYER, (15, 15)), (20, WANDERER, (11, 11))],
-        bridges=[((6, 3), (10, 3), (3, 3)), ((3, 6), (3, 10), (3, 13)),
-                 ((13, 6), (13, 10), (13, 13)), ((6, 13), (10, 13), (3, 13))]))
+        bridges=[((6, 3), (10, 3), (3, 3)), ((3, 6), (3, 10), (3, 3)),
+                 ((13, 6), (13, 10), (13, 1)), ((6, 13), (10, 13), (3, 13))]))
     L.append(Level("Furnace", "hot corridors, fast wanderers", quarter([
         "#########",
         "#....#...",
@@ -672,7 +672,7 @@ def big_adventure():
         "#......#.",
         "#.#.#.#.."]), SNOW, (8, 8), bonuses=[(4, SHIELD), (12, TIME), (20, FREEZE), (30, TIME), (40, SHIELD)],
         enemies=[(5, FLYER, (1, 1)), (12, FLYER, (15, 15)), (20, CRAWLER, (15, 1)), (28, ROAMER, (1, 15))]))
-    L.append(Level("Twin Towers", "two towers, each opens the other", whole([
+    L.append(Level("Twin Towers", "four towers, each button opens the next", whole([
         "#################",
         "#.......#.......#",
         "#.#####.#.#####.#",
@@ -685,14 +685,14 @@ def big_adventure():
         "#...............#",
         "#.# ### # ### #.#",
         "#.# #.#.#.#.# #.#",
-        "#.# ..~...~.. #.#",
+        "#...b.~...~.b #.#",
         "#.#   #.#.#   #.#",
         "#.#####.#.#####.#",
         "#.......#.......#",
         "#################"]), TEMPLE, (8, 7), bonuses=[(5, TIME), (15, SHIELD), (26, TIME), (38, FREEZE)],
-        enemies=[(6, HUNTER, (1, 15)), (16, WANDERER, (15, 1)), (26, FLYER, (8, 15))],
-        bridges=[((6, 4), (6, 4), (12, 4)), ((10, 4), (10, 4), (4, 4)),
-                 ((6, 12), (6, 12), (4, 4)), ((10, 12), (10, 12), (12, 4))]))
+        enemies=[(6, HUNTER, (1, 15)), (16, WANDERER, (15, 1)), (26, FLYER, (7, 15))],
+        bridges=[((5, 4), (7, 4), (4, 12)), ((9, 4), (11, 4), (4, 4)),
+                 ((9, 12), (11, 12), (12, 4)), ((5, 12), (7, 12), (12, 12))]))
     L.append(Level("Spiral", "the way spirals in; the hunters wait inside", whole([
         "#################",
         "#...............#",
@@ -711,7 +711,7 @@ def big_adventure():
         "#############.#.#",
         "#.............#.#",
         "#################"]), SPACE, (1, 15), bonuses=[(5, TIME), (14, SHIELD), (24, TIME), (34, FREEZE)],
-        enemies=[(8, HUNTER, (8, 8)), (18, CRAWLER, (15, 1)), (28, FLYER, (1, 1))]))
+        enemies=[(8, HUNTER, (7, 8)), (18, CRAWLER, (15, 1)), (28, FLYER, (1, 1))]))
     L.append(Level("Bazaar", "crowded stalls; five kinds of trouble", quarter([
         "#########",
         "#........",
@@ -737,11 +737,11 @@ def big_adventure():
         "#.....#   #.....#",
         "#####.##~##.#####",
         "#...#...~...#...#",
-        "#.#.#####.###.#.#",
+        "#.#.#####.#.#.#.#",
         "#.#.......#...#b#",
         "#.#######.#.###.#",
         "#.........#....b#",
-        "#################"]), TOWN, (8, 1), bonuses=[(5, TIME), (14, SHIELD), (24, TIME), (36, FREEZE)],
+        "#################"]), TOWN, (7, 1), bonuses=[(5, TIME), (14, SHIELD), (24, TIME), (36, FREEZE)],
         enemies=[(6, WANDERER, (1, 15)), (14, HUNTER, (15, 5)), (24, FLYER, (8, 15))],
         bridges=[((6, 8), (7, 8), (3, 3)), ((9, 8), (10, 8), (15, 13)), ((8, 9), (8, 11), (15, 15))]))
     L.append(Level("Deep Mine", "tunnels in the dark rock; ghosts through the walls", whole([
@@ -761,8 +761,8 @@ def big_adventure():
         "#.....#...#.....#",
         "#.#####.#.#####.#",
         "#.......#.......#",
-        "#################"]), FORGE, (8, 15), bonuses=[(4, SHIELD), (12, TIME), (22, FREEZE), (32, TIME), (42, SHIELD)],
-        enemies=[(5, FLYER, (1, 1)), (12, FLYER, (15, 1)), (20, HUNTER, (8, 9)), (30, CRAWLER, (1, 13))]))
+        "#################"]), FORGE, (7, 15), bonuses=[(4, SHIELD), (12, TIME), (22, FREEZE), (32, TIME), (42, SHIELD)],
+        enemies=[(5, FLYER, (1, 1)), (12, FLYER, (15, 1)), (20, HUNTER, (7, 9)), (30, CRAWLER, (1, 13))]))
     L.append(Level("Great Hall", "a wide hall with pillars and a swarm", quarter([
         "#########",
         "#........",
@@ -777,7 +777,7 @@ def big_adventure():
                  (20, HUNTER, (8, 1)), (28, FLYER, (8, 15))]))
     L.append(Level("Star Gate", "bridges fan out from the gate; every button counts", whole([
         "#################",
-        "#b......#......b#",
+        "#b.............b#",
         "#.#####.#.#####.#",
         "#.#   #.#.#   #.#",
         "#.# #########  .#",
@@ -792,10 +792,10 @@ def big_adventure():
         "#.#   #.#.#   #.#",
         "#.#####.#.#####.#",
         "#b......#......b#",
-        "#################"]), SPACE, (8, 1), bonuses=[(4, SHIELD), (12, TIME), (20, FREEZE), (30, TIME), (40, SHIELD)],
-        enemies=[(5, HUNTER, (1, 8)), (12, WANDERER, (15, 8)), (20, FLYER, (8, 15)), (30, CRAWLER, (8, 7))],
-        bridges=[((6, 5), (6, 5), (1, 1)), ((12, 5), (12, 5), (15, 1)),
-                 ((6, 11), (6, 11), (1, 15)), ((12, 11), (12, 11), (15, 15)),
+        "#################"]), SPACE, (7, 1), bonuses=[(4, SHIELD), (12, TIME), (20, FREEZE), (30, TIME), (40, SHIELD)],
+        enemies=[(5, HUNTER, (1, 8)), (12, WANDERER, (15, 8)), (20, FLYER, (7, 15)), (30, CRAWLER, (8, 7))],
+        bridges=[((5, 5), (7, 5), (1, 1)), ((11, 5), (13, 5), (15, 1)),
+                 ((5, 11), (7, 11), (1, 15)), ((11, 11), (13, 11), (15, 15)),
                  ((2, 8), (4, 8), (1, 1)), ((12, 8), (14, 8), (15, 15))]))
     L.append(Level("Grand Finale", "every enemy, every bonus, the tightest maze", whole([
         "#################",
