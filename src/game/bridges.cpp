@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "audio/wave_bank.h"
+#include "game/update.h"
 #include "game/level_data.h"
 
 int32_t FoundBridge = 0;
@@ -59,7 +60,7 @@ void PressButtons(int pc, int pr) {
         BridgeDef& b = level.bridges[i];
         if (b.buttonColumn == pc && b.buttonRow == pr && b.lowered == 0 && Player.height == StandHeight) {
             b.lowered = 1;
-            PlaySample(FindSample("bridge.wav"), 0);
+            PlayGameSample("bridge.wav");
         }
     }
 }

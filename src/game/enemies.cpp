@@ -157,7 +157,7 @@ bool EnemyBlocked(uint32_t index, BoardPoint next) {
         const float now = Distance3(self.x, self.y, self.height, other.x, other.y, other.height);
         if (self.type != 3) {
             if (dn < CellSize && now > dn) {
-                PlaySample(FindSample("monsters.wav"), 0);
+                PlayGameSample("monsters.wav");
                 self.dir = OppositeDirection(self.dir);
                 return true;
             }
@@ -215,7 +215,7 @@ void TouchEnemies() {
                 KillPlayer();
             } else {
                 e.presence = 0;
-                PlaySample(FindSample("mondeath.wav"), 0);
+                PlayGameSample("mondeath.wav");
                 Score += 25;
                 for (auto& v : e.debrisVel) {
                     v[0] = static_cast<float>(RandomInt(0, 40)) * 0.01f - 0.2f;

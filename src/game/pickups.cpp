@@ -93,7 +93,7 @@ void SmashBonuses() {
             if (c.column == p.column && c.row == p.row && p.height == StandHeight && e.height == StandHeight &&
                 p.presence == 1) {
                 p.presence = 0;
-                PlaySample(FindSample("killbonus.wav"), 0);
+                PlayGameSample("killbonus.wav");
                 for (auto& v : p.debrisVel) {
                     v[0] = static_cast<float>(RandomInt(0, 40)) * 0.01f - 0.2f;
                     v[1] = static_cast<float>(RandomInt(0, 40)) * 0.01f;
@@ -140,7 +140,7 @@ void CollectPickups() {
         case PICKUP_FREEZE: FreezeStart = LevelTime; break;
         default: continue;  // unknown kinds are never taken
         }
-        PlaySample(FindSample(sample), 0);
+        PlayGameSample(sample);
         RemovePickup(i);
         break;
     }

@@ -33,7 +33,7 @@ float CameraLift = 0;
 float LevelCaptionAlpha = 0;
 
 namespace {
-void Play(const char* name) { PlaySample(FindSample(name), 0); }
+void Play(const char* name) { PlayGameSample(name); }
 }  // namespace
 
 void NewGame() {

@@ -6,11 +6,25 @@
 #include "game/pickups.h"
 #include "game/player.h"
 #include "game/session.h"
+#include "audio/wave_bank.h"
 #include "platform/clock.h"
 
 float ClockNow = 0;
 float ClockPrev = -100;
 float FrameDelta = 0;
+std::array<const char*, kGameSampleLogSize> GameSampleLog{};
+uint32_t GameSampleCount = 0;
+
+void PlayGameSample(const char* name) {
+    GameSampleLog[GameSampleCount % kGameSampleLogSize] = name;
+    ++GameSampleCount;
+    PlaySample(FindSample(name), 0);
+}
+
+void ClearGameSampleLog() {
+    GameSampleLog.fill(nullptr);
+    GameSampleCount = 0;
+}
 
 void UpdateGame() {
     // 1. clocks

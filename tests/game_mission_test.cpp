@@ -1,0 +1,302 @@
+// The mission file reader: sections, layouts, failure rules and bounds.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fixtures/game/level_builder.h"
+#include "game/level_data.h"
+#include "game/session.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string ReadFixture(const char* name) {
+    std::ifstream in(std::string(QV_FIXTURES) + "/game/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Values289() {
+    std::string s;
+    for (int r = 0; r < 17; ++r) s += "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
+    return s;
+}
+
+// A level block with a map of `fill` everywhere and the given sections.
+std::string Block(int number, const std::string& bonuses = "", const std::string& bridges = "",
+                  const std::string& enemies = "", int fill = 1, const char* player = "PLAYER (2, 3)") {
+    std::string s = "LEVEL (" + std::to_string(number) + ")\nMAP{\n";
+    for (int r = 0; r < 17; ++r) {
+        for (int c = 0; c < 17; ++c) s += std::to_string(fill) + (c < 16 ? " " : "\n");
+    }
+    s += "}\nTEXTURES{\nsky.bmp 2.0\nslab.bmp 4.0\nblock.bmp 1.0\n}\n";
+    s += "BONUSES{\n" + bonuses + "}\nBRIDGES{\n" + bridges + "}\nENEMIES{\n" + enemies + "}\n";
+    s += std::string(player) + "\n";
+    return s;
+}
+
+class Mission : public qvtest::TempDirTest {
+protected:
+    void SetUp() override { gametest::ResetAll(); }
+    int Load(const std::string& text, int type = 1) {
+        dir.Write("mission" + std::to_string(type) + ".dat", text);
+        GameType = type;
+        return LoadMissionFile();
+    }
+};
+
+TEST_F(Mission, SampleLevelFillsEveryField) {
+    ASSERT_EQ(Load(ReadFixture("mission_sample.dat")), 1);
+    EXPECT_EQ(LevelCount, 1u);
+    EXPECT_EQ(CurrentLevel, 1u);
+    const LevelData& L = Levels[1];
+    EXPECT_EQ(L.map[0][0], 0u);
+    EXPECT_EQ(L.map[1][1], CELL_PATH);
+    EXPECT_EQ(L.map[6][1], 2u);   // [column][row]: row 1 holds the gap at columns 6..10
+    EXPECT_EQ(L.map[10][1], 2u);
+    EXPECT_EQ(L.map[11][1], CELL_PATH);
+    EXPECT_EQ(L.map[8][6], CELL_PATH);
+    EXPECT_EQ(L.map[7][6], CELL_BLOCK);
+    EXPECT_STREQ(L.textures[0].name.c_str(), "sky.bmp");
+    EXPECT_FLOAT_EQ(L.textures[0].repeat, 2.0f);
+    EXPECT_STREQ(L.textures[1].name.c_str(), "slab.bmp");
+    EXPECT_FLOAT_EQ(L.textures[1].repeat, 4.0f);
+    EXPECT_STREQ(L.textures[2].name.c_str(), "block.bmp");
+    ASSERT_EQ(L.bonusCount, 2u);
+    EXPECT_FLOAT_EQ(L.bonuses[0].time, 12.5f);
+    EXPECT_EQ(L.bonuses[0].kind, 6);
+    EXPECT_EQ(L.bonuses[0].randomPlace, 0);
+    EXPECT_EQ(L.bonuses[0].column, 3);
+    EXPECT_EQ(L.bonuses[0].row, 8);
+    EXPECT_EQ(L.bonuses[1].kind, 2);
+    EXPECT_EQ(L.bonuses[1].randomPlace, 1);
+    ASSERT_EQ(L.bridgeCount, 1u);
+    const BridgeDef& b = L.bridges[0];
+    EXPECT_EQ(b.column1, 6);
+    EXPECT_EQ(b.row1, 1);
+    EXPECT_EQ(b.column2, 10);
+    EXPECT_EQ(b.row2, 1);
+    EXPECT_EQ(b.buttonColumn, 3);
+    EXPECT_EQ(b.buttonRow, 5);
+    EXPECT_EQ(b.hasButton, 1);
+    EXPECT_EQ(b.lowered, 0);
+    ASSERT_EQ(L.enemyCount, 1u);
+    EXPECT_EQ(L.enemies[0].time, 0.0f);
+    EXPECT_EQ(L.enemies[0].kind, 3);
+    EXPECT_EQ(L.enemies[0].column, 8);
+    EXPECT_EQ(L.enemies[0].row, 8);
+    EXPECT_EQ(L.playerColumn, 1);
+    EXPECT_EQ(L.playerRow, 1);
+    EXPECT_EQ(LastMissionLoadReport().stoppedEarly, 0);
+}
+
+TEST_F(Mission, TwelveLevelsFillRecordsOneToTwelve) {
+    std::string text;
+    for (int n = 1; n <= 12; ++n) text += Block(n, "", "", "", n % 2);
+    Levels[0].playerColumn = 77;
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_EQ(LevelCount, 12u);
+    EXPECT_EQ(CurrentLevel, 12u);
+    EXPECT_EQ(Levels[0].playerColumn, 77);  // record 0 untouched
+    EXPECT_EQ(Levels[7].map[5][5], 1u);
+    EXPECT_EQ(Levels[8].map[5][5], 0u);
+}
+
+TEST_F(Mission, MapValuesInAnyLayoutFirstSeventeenAreTheTopRow) {
+    std::string values;
+    for (int i = 0; i < 289; ++i) values += std::to_string(i) + (i % 5 == 4 ? "\n" : "  \t");
+    std::string text = "LEVEL (1)\nMAP{ the map follows\n" + values + "\n} end of map\nTEXTabc\na.bmp 1 b.bmp 2\nc.bmp 3\n}\n"
+                       "BONUSES{\n}\nBRIDGES{\n}\nENEMIES{\n}\nPLAYER (4, 5)\n";
+    ASSERT_EQ(Load(text), 1);
+    const LevelData& L = Levels[1];
+    EXPECT_EQ(L.map[0][0], 0u);
+    EXPECT_EQ(L.map[16][0], 16u);
+    EXPECT_EQ(L.map[0][1], 17u);
+    EXPECT_EQ(L.map[16][16], 288u);
+    EXPECT_STREQ(L.textures[1].name.c_str(), "b.bmp");
+    EXPECT_FLOAT_EQ(L.textures[2].repeat, 3.0f);
+    EXPECT_EQ(L.playerColumn, 4);
+    EXPECT_EQ(L.playerRow, 5);
+}
+
+TEST_F(Mission, EntryWordsAndBlankLines) {
+    std::string bonuses = "1 2 pos (3, 4)\n\n2 3\n   \n3.5 4 POS (5, 6)\n";
+    std::string bridges = "(1, 2)-(1, 6) BUTTON (7, 8)\n(2, 3)-(9, 3) button (4, 4)\n(0, 0)-(3, 0)\n";
+    std::string enemies = "0 1  (2, 2)\n\n5.5 5 (6, 6)\n";
+    ASSERT_EQ(Load(Block(1, bonuses, bridges, enemies)), 1);
+    const LevelData& L = Levels[1];
+    ASSERT_EQ(L.bonusCount, 3u);
+    EXPECT_EQ(L.bonuses[0].randomPlace, 1);  // lower-case pos: random
+    EXPECT_EQ(L.bonuses[1].randomPlace, 1);  // no word: random
+    EXPECT_EQ(L.bonuses[1].kind, 3);
+    EXPECT_EQ(L.bonuses[2].randomPlace, 0);
+    EXPECT_FLOAT_EQ(L.bonuses[2].time, 3.5f);
+    ASSERT_EQ(L.bridgeCount, 3u);
+    EXPECT_EQ(L.bridges[0].hasButton, 1);
+    EXPECT_EQ(L.bridges[0].lowered, 0);
+    EXPECT_EQ(L.bridges[1].hasButton, 0);  // any other word: down from the start
+    EXPECT_EQ(L.bridges[1].lowered, 1);
+    EXPECT_EQ(L.bridges[2].lowered, 1);
+    ASSERT_EQ(L.enemyCount, 2u);
+    EXPECT_EQ(L.enemies[1].kind, 5);
+    EXPECT_EQ(L.enemies[1].column, 6);
+}
+
+TEST_F(Mission, MismatchedEntryKeepsTheSlotsEarlierFields) {
+    Levels[1].bonuses[0] = SpawnEntry{9, 9, 1, 9, 9, 0};
+    ASSERT_EQ(Load(Block(1, "4 x (1, 1)\n")), 1);
+    const SpawnEntry& e = Levels[1].bonuses[0];
+    EXPECT_EQ(Levels[1].bonusCount, 1u);
+    EXPECT_FLOAT_EQ(e.time, 4.0f);
+    EXPECT_EQ(e.kind, 9);     // parse stopped before the kind
+    EXPECT_EQ(e.column, 9);
+    EXPECT_EQ(e.spawned, 0);  // still counts as an entry
+}
+
+TEST_F(Mission, HeaderWithoutNumberCountsAndRefillsThePreviousRecord) {
+    std::string text = Block(1) + Block(2);
+    text += "LEVEL x\nMAP{\n";
+    for (int i = 0; i < 289; ++i) text += "2 ";
+    text += "\n}\nTEXTURES{\na 1 b 1 c 1\n}\nBONUSES{\n}\nBRIDGES{\n}\nENEMIES{\n}\nPLAYER (9, 9)\n";
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_EQ(LevelCount, 3u);
+    EXPECT_EQ(CurrentLevel, 2u);
+    EXPECT_EQ(Levels[2].map[0][0], 2u);
+    EXPECT_EQ(Levels[2].playerColumn, 9);
+    EXPECT_EQ(Levels[1].playerColumn, 2);
+}
+
+TEST_F(Mission, TrailingTextAfterTheLastBlockKeepsItsEntries) {
+    ASSERT_EQ(Load(Block(1, "1 2 POS (1, 1)\n", "", "0 1 (2, 2)\n") + "\n\nend of file\n"), 1);
+    EXPECT_EQ(Levels[1].bonusCount, 1u);
+    EXPECT_EQ(Levels[1].enemyCount, 1u);
+    EXPECT_EQ(LevelCount, 1u);
+}
+
+TEST_F(Mission, WindowsLineEndings) {
+    std::string text = Block(1, "1 2 POS (1, 1)\n");
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    ASSERT_EQ(Load(crlf), 1);
+    EXPECT_EQ(Levels[1].bonusCount, 1u);
+    EXPECT_EQ(Levels[1].bonuses[0].randomPlace, 0);  // "POS" without the '\r'
+    EXPECT_STREQ(Levels[1].textures[2].name.c_str(), "block.bmp");
+}
+
+TEST_F(Mission, ReloadResetsPlayStateAndKeepsOtherRecords) {
+    std::string two = Block(1, "1 2 POS (1, 1)\n", "(1, 1)-(1, 4) BUTTON (2, 2)\n") + Block(2);
+    ASSERT_EQ(Load(two, 2), 1);
+    Levels[1].bonuses[0].spawned = 1;
+    Levels[1].bridges[0].lowered = 1;
+    ASSERT_EQ(Load(Block(1, "1 2 POS (1, 1)\n", "(1, 1)-(1, 4) BUTTON (2, 2)\n"), 1), 1);
+    EXPECT_EQ(LevelCount, 1u);
+    EXPECT_EQ(Levels[1].bonuses[0].spawned, 0);
+    EXPECT_EQ(Levels[1].bridges[0].lowered, 0);
+    EXPECT_EQ(Levels[2].playerColumn, 2);  // the other file's level stays
+}
+
+// Each failure ends reading where it happens, keeps what was read and logs
+// one line naming the file and the line.
+struct StopCase {
+    const char* name;
+    std::string tail;   // after two good levels
+    int stopLine;       // relative to the start of the tail (1-based)
+    uint32_t levelCount;
+};
+
+class MissionStops : public Mission, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(MissionStops, KeepsWhatWasReadAndLogsFileAndLine) {
+    const StopCase& c = GetParam();
+    std::string good = Block(1) + Block(2, "1 2 POS (1, 1)\n");
+    int goodLines = 0;
+    for (char ch : good) goodLines += ch == '\n';
+    ASSERT_EQ(Load(good + c.tail), 0);
+    const MissionLoadReport& r = LastMissionLoadReport();
+    EXPECT_EQ(r.stoppedEarly, 1);
+    EXPECT_EQ(r.stopLine, goodLines + c.stopLine);
+    EXPECT_EQ(LevelCount, c.levelCount);
+    EXPECT_EQ(Levels[2].bonusCount, 1u);
+    EXPECT_EQ(Levels[2].playerColumn, 2);
+    std::string log = dir.Read("applog.htm");
+    EXPECT_NE(log.find("mission1.dat, line " + std::to_string(goodLines + c.stopLine)), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, MissionStops,
+    ::testing::Values(
+        StopCase{"LongLine", "LEVEL (3)\n" + std::string(80, 'x') + "\nMAP{\n", 2, 3},
+        StopCase{"MapValueNotANumber", "LEVEL (3)\nMAP{\n1 1 1 zwei 1\n}\nPLAYER (1, 1)\n", 3, 3},
+        StopCase{"MapEndsEarly", "LEVEL (3)\nMAP{\n1 1 1\n}\nTEXTURES{\n", 4, 3},
+        StopCase{"TextureRepeatNotANumber", "LEVEL (3)\nMAP{\n" + Values289() + "}\nTEXTURES{\nsky.bmp 1\nb.bmp two\n", 23, 3}),
+    [](const ::testing::TestParamInfo<StopCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Mission, SeventyNineCharactersIsStillALine) {
+    std::string text = Block(1);
+    text.insert(0, std::string(79, 'y') + "\r\n");
+    EXPECT_EQ(Load(text), 1);
+    EXPECT_EQ(LevelCount, 1u);
+}
+
+TEST_F(Mission, MissingFileReadsNothing) {
+    GameType = 3;
+    EXPECT_EQ(LoadMissionFile(), 0);
+    EXPECT_EQ(LevelCount, 0u);
+    EXPECT_EQ(LastMissionLoadReport().opened, 0);
+    EXPECT_NE(dir.Read("applog.htm").find("mission3.dat"), std::string::npos);
+}
+
+TEST_F(Mission, LevelNumbersOutsideTheTableAreSkipped) {
+    Levels[50].playerColumn = 5;
+    std::string text = Block(1) + Block(51, "", "", "", 0, "PLAYER (7, 7)") + Block(-1) + Block(50, "", "", "", 0,
+                                                                                                  "PLAYER (6, 6)");
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_EQ(LevelCount, 2u);
+    EXPECT_EQ(CurrentLevel, 50u);
+    EXPECT_EQ(Levels[1].map[3][3], 1u);  // the skipped blocks wrote nowhere
+    EXPECT_EQ(Levels[1].playerColumn, 2);
+    EXPECT_EQ(Levels[50].playerColumn, 6);
+    EXPECT_EQ(LastMissionLoadReport().badLevelNumbers, 2);
+    EXPECT_NE(dir.Read("applog.htm").find("level number 51"), std::string::npos);
+}
+
+TEST_F(Mission, EntriesBeyondTwentyAreSkipped) {
+    std::string many;
+    for (int i = 0; i < 23; ++i) many += std::to_string(i) + " 2 POS (" + std::to_string(i % 17) + ", 1)\n";
+    std::string enemies;
+    for (int i = 0; i < 21; ++i) enemies += std::to_string(i) + " 1 (1, 1)\n";
+    std::string bridges;
+    for (int i = 0; i < 22; ++i) bridges += "(1, 1)-(1, 3) BUTTON (2, 2)\n";
+    ASSERT_EQ(Load(Block(1, many, bridges, enemies) + Block(2)), 1);
+    EXPECT_EQ(Levels[1].bonusCount, 20u);
+    EXPECT_FLOAT_EQ(Levels[1].bonuses[19].time, 19.0f);
+    EXPECT_EQ(Levels[1].enemyCount, 20u);
+    EXPECT_EQ(Levels[1].bridgeCount, 20u);
+    EXPECT_EQ(Levels[1].playerColumn, 2);
+    EXPECT_EQ(LevelCount, 2u);
+    EXPECT_EQ(LastMissionLoadReport().skippedEntries, 3 + 1 + 2);
+}
+
+TEST_F(Mission, LongTextureWordsAreCutToTheirField) {
+    std::string name(300, 'n');
+    std::string text = "LEVEL (1)\nMAP{\n" + Values289() + "}\nTEXTURES{\n" + name +
+                       " 2.5 b.bmp 1 c.bmp 1\n}\nBONUSES{\n}\nBRIDGES{\n}\nENEMIES{\n}\nPLAYER (1, 1)\n";
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_EQ(Levels[1].textures[0].name.size(), 255u);
+    EXPECT_FLOAT_EQ(Levels[1].textures[0].repeat, 2.5f);
+}
+
+TEST_F(Mission, ACheckerCanLoadAnyPath) {
+    dir.Write("levels/custom.txt", Block(4));
+    EXPECT_EQ(LoadMissionFileFrom("levels\\custom.txt"), 1);
+    EXPECT_EQ(LevelCount, 1u);
+    EXPECT_EQ(CurrentLevel, 4u);
+}
+
+}  // namespace
