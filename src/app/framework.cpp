@@ -209,8 +209,10 @@ HResult CD3DApplication::RenderFrame() {
     lastFrameMs_ = plat::Milliseconds();
     HResult hr = OnUpdate(CurrentTime());
     if (Failed(hr)) return hr;
+    if (closed_ || !device_) return kOk;  // the update closed the window or switched modes
     hr = OnRender();
     if (Failed(hr)) return hr;
+    if (closed_ || !device_) return kOk;
     ApplyCursor();
     return device_->Present();
 }
