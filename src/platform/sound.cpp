@@ -352,6 +352,8 @@ void CloseOutput() {
 
 bool OutputOpen() { return g_open; }
 
+uint64_t MixedFrames() { return g_mixedFrames.load(); }
+
 // ---- static buffers ----
 
 bool WaveFormatPlayable(const WaveFormat& f) {

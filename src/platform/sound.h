@@ -37,6 +37,8 @@ bool OpenOutput();
 // buffer, sample, stream and MIDI track and closes the device.
 void CloseOutput();
 bool OutputOpen();
+// Frames the mixer has produced since the output opened (its clock).
+uint64_t MixedFrames();
 
 // ---- static buffers (one voice each) ----
 

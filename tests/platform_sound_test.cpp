@@ -1,0 +1,385 @@
+// The audio output: static buffers, samples with their playback limit,
+// channels, MIDI playback and its end, and what really reaches the output
+// (captured with SDL's disk driver).
+#include "platform/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures/audio/audio_files.h"
+#include "platform/clock.h"
+#include "support/temp_dir.h"
+
+using namespace audiotest;
+
+namespace {
+
+// A constant level: overlapping voices add up exactly, so the captured peak
+// tells how many sounded at once.
+Bytes DcPcm(int frames, double level) {
+    Bytes b;
+    for (int i = 0; i < frames; ++i) Le16(b, static_cast<uint16_t>(static_cast<int16_t>(std::lround(level * 32767))));
+    return b;
+}
+constexpr plat::WaveFormat kMono44{1, 1, 44100, 88200, 2, 16, 0};
+
+void WaitMixed(uint64_t frames) {
+    uint64_t start = plat::MixedFrames();
+    for (int i = 0; i < 2000 && plat::MixedFrames() - start < frames; ++i) plat::SleepMs(2);
+}
+
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseDummyAudio();
+        ASSERT_TRUE(plat::OpenOutput());
+    }
+    void TearDown() override { plat::CloseOutput(); }
+    qvtest::TempDir dir;
+};
+
+TEST_F(SoundTest, StaticBufferHasOneVoiceThatANewStartCuts) {
+    Bytes pcm = DcPcm(44100, 0.2);
+    plat::BufferHandle b = plat::CreateStaticBuffer(kMono44, pcm.data(), static_cast<uint32_t>(pcm.size()));
+    ASSERT_NE(b, 0u);
+    EXPECT_FALSE(plat::StaticBufferPlaying(b));
+    EXPECT_TRUE(plat::PlayStaticBuffer(b, false));
+    EXPECT_TRUE(plat::StaticBufferPlaying(b));
+    EXPECT_TRUE(plat::PlayStaticBuffer(b, false));
+    EXPECT_TRUE(plat::StaticBufferPlaying(b));
+    EXPECT_TRUE(plat::StopStaticBuffer(b));
+    EXPECT_FALSE(plat::StaticBufferPlaying(b));
+    plat::ReleaseStaticBuffer(b);
+    EXPECT_FALSE(plat::PlayStaticBuffer(b, false));  // released
+}
+
+TEST_F(SoundTest, StaticBufferRefusesWhatItCannotPlay) {
+    Bytes pcm = DcPcm(100, 0.2);
+    struct Case {
+        const char* what;
+        plat::WaveFormat format;
+        uint32_t size;
+    } cases[] = {
+        {"compressed format", {2, 1, 44100, 88200, 2, 16, 0}, 200},
+        {"24-bit", {1, 1, 44100, 132300, 3, 24, 0}, 198},
+        {"three channels", {1, 3, 44100, 264600, 6, 16, 0}, 198},
+        {"rate 0", {1, 1, 0, 0, 2, 16, 0}, 200},
+        {"less than one frame", kMono44, 1},
+        {"no data", kMono44, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::CreateStaticBuffer(c.format, pcm.data(), c.size), 0u) << c.what;
+}
+
+TEST_F(SoundTest, LoopingBufferGoesOnUntilStopped) {
+    Bytes pcm = DcPcm(441, 0.2);  // 10 ms
+    plat::BufferHandle once = plat::CreateStaticBuffer(kMono44, pcm.data(), static_cast<uint32_t>(pcm.size()));
+    plat::BufferHandle loop = plat::CreateStaticBuffer(kMono44, pcm.data(), static_cast<uint32_t>(pcm.size()));
+    ASSERT_TRUE(plat::PlayStaticBuffer(once, false));
+    ASSERT_TRUE(plat::PlayStaticBuffer(loop, true));
+    WaitMixed(44100 / 5);
+    EXPECT_FALSE(plat::StaticBufferPlaying(once));
+    EXPECT_TRUE(plat::StaticBufferPlaying(loop));
+    plat::StopStaticBuffer(loop);
+    EXPECT_FALSE(plat::StaticBufferPlaying(loop));
+}
+
+TEST_F(SoundTest, SampleSoundsAtMostItsLimitAndTakesOverTheOldest) {
+    ASSERT_TRUE(WriteFile(dir.File("long.wav"), SimpleWave({1, 16, 22050}, 44100)));
+    plat::SampleHandle s = plat::SampleLoad("long.wav", 5);
+    ASSERT_NE(s, 0u);
+    std::vector<plat::ChannelHandle> started;
+    for (int i = 0; i < 5; ++i) {
+        plat::ChannelHandle ch = plat::SampleGetChannel(s);
+        ASSERT_NE(ch, 0u);
+        for (plat::ChannelHandle other : started) EXPECT_NE(ch, other) << "a free playback is used first";
+        ASSERT_TRUE(plat::ChannelPlay(ch, false));
+        started.push_back(ch);
+    }
+    EXPECT_EQ(plat::SamplePlayingCount(s), 5);
+    // The sixth and seventh starts take over the first and second playbacks.
+    plat::ChannelHandle sixth = plat::SampleGetChannel(s);
+    EXPECT_EQ(sixth, started[0]);
+    plat::ChannelPlay(sixth, false);
+    EXPECT_EQ(plat::SampleGetChannel(s), started[1]);
+    plat::ChannelPlay(started[1], false);
+    EXPECT_EQ(plat::SamplePlayingCount(s), 5);
+
+    EXPECT_TRUE(plat::SampleStop(s));
+    EXPECT_EQ(plat::SamplePlayingCount(s), 0);
+    plat::SampleFree(s);
+    EXPECT_EQ(plat::SampleGetChannel(s), 0u);
+    EXPECT_FALSE(plat::ChannelPlay(started[2], false)) << "channels of a freed sample are gone";
+}
+
+TEST_F(SoundTest, FreedHandlesStayInvalidWhenTheSlotIsReused) {
+    ASSERT_TRUE(WriteFile(dir.File("a.wav"), SimpleWave({1, 16, 22050}, 2205)));
+    plat::SampleHandle first = plat::SampleLoad("a.wav", 2);
+    plat::ChannelHandle firstCh = plat::SampleGetChannel(first);
+    plat::SampleFree(first);
+    plat::SampleHandle second = plat::SampleLoad("a.wav", 2);
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(plat::SampleGetChannel(first), 0u);
+    EXPECT_EQ(plat::ChannelGetVolume(firstCh), -1);
+    EXPECT_FALSE(plat::SampleStop(first));
+}
+
+TEST_F(SoundTest, ChannelVolumeIsKeptInRange) {
+    ASSERT_TRUE(WriteFile(dir.File("a.wav"), SimpleWave({2, 8, 11025}, 1000)));
+    plat::SampleHandle s = plat::SampleLoad("a.wav", 1);
+    plat::ChannelHandle ch = plat::SampleGetChannel(s);
+    ASSERT_NE(ch, 0u);
+    EXPECT_EQ(plat::ChannelGetVolume(ch), 100);
+    struct {
+        int set, read;
+    } cases[] = {{75, 75}, {0, 0}, {150, 100}, {-5, 0}, {100, 100}};
+    for (auto c : cases) {
+        EXPECT_TRUE(plat::ChannelSetVolume(ch, c.set));
+        EXPECT_EQ(plat::ChannelGetVolume(ch), c.read) << c.set;
+    }
+}
+
+TEST_F(SoundTest, SamplesAndStreamsLoadFromWaveAndOggVorbis) {
+    ASSERT_TRUE(WriteFile(dir.File("a.wav"), SimpleWave({1, 16, 22050}, 1000)));
+    std::string ogg = std::string(QV_FIXTURES) + "/audio/tone.ogg";
+    plat::SampleHandle w = plat::SampleLoad("a.wav", 5);
+    plat::SampleHandle o = plat::SampleLoad(ogg.c_str(), 5);
+    EXPECT_NE(w, 0u);
+    EXPECT_NE(o, 0u);
+    plat::ChannelHandle stream = plat::StreamCreateFile(ogg.c_str());
+    ASSERT_NE(stream, 0u);
+    EXPECT_TRUE(plat::ChannelSetVolume(stream, 40));
+    EXPECT_TRUE(plat::ChannelPlay(stream, false));
+    EXPECT_TRUE(plat::ChannelPlaying(stream));
+    EXPECT_TRUE(plat::ChannelStop(stream));
+    EXPECT_FALSE(plat::ChannelPlaying(stream));
+    plat::StreamFree(stream);
+    EXPECT_FALSE(plat::ChannelPlay(stream, false));
+}
+
+TEST_F(SoundTest, BadSoundFilesLoadNothingAndCloseTheirFiles) {
+    ASSERT_TRUE(dir.Write("junk.wav", "this is not a sound file at all, just words"));
+    ASSERT_TRUE(WriteFile(dir.File("empty.ogg"), {}));
+    int files = OpenFileCount();
+    EXPECT_EQ(plat::SampleLoad("junk.wav", 5), 0u);
+    EXPECT_EQ(plat::SampleLoad("empty.ogg", 5), 0u);
+    EXPECT_EQ(plat::SampleLoad("missing.wav", 5), 0u);
+    EXPECT_EQ(plat::StreamCreateFile("junk.wav"), 0u);
+    EXPECT_EQ(plat::SampleLoad("junk.wav", 0), 0u);
+    EXPECT_EQ(OpenFileCount(), files);
+}
+
+TEST(SoundNoDevice, EverythingIsAHarmlessNoOp) {
+    qvtest::TempDir dir;
+    UseNoAudioDevice();
+    EXPECT_FALSE(plat::OpenOutput());
+    EXPECT_FALSE(plat::OutputOpen());
+    ASSERT_TRUE(WriteFile(dir.File("a.wav"), SimpleWave({1, 16, 22050}, 1000)));
+    ASSERT_TRUE(WriteFile(dir.File("a.mid"), MidiFile({{0, 240, 60}}, 480)));
+    Bytes pcm = DcPcm(100, 0.2);
+    EXPECT_EQ(plat::CreateStaticBuffer(kMono44, pcm.data(), 200), 0u);
+    EXPECT_EQ(plat::SampleLoad("a.wav", 5), 0u);
+    EXPECT_EQ(plat::StreamCreateFile("a.wav"), 0u);
+    EXPECT_FALSE(plat::OpenMidi());
+    EXPECT_EQ(plat::MidiLoad("a.mid"), 0u);
+    EXPECT_FALSE(plat::MidiPlaying(0));
+    EXPECT_FALSE(plat::MidiStop());
+    plat::CloseOutput();
+    UseDummyAudio();
+    EXPECT_TRUE(plat::OpenOutput()) << "a later opening may succeed";
+    plat::CloseOutput();
+}
+
+TEST(SoundOutput, CountedOpeningsShareOneOutput) {
+    UseDummyAudio();
+    ASSERT_TRUE(plat::OpenOutput());
+    ASSERT_TRUE(plat::OpenOutput());
+    Bytes pcm = DcPcm(100, 0.2);
+    plat::BufferHandle b = plat::CreateStaticBuffer(kMono44, pcm.data(), 200);
+    plat::CloseOutput();
+    EXPECT_TRUE(plat::OutputOpen());
+    EXPECT_TRUE(plat::PlayStaticBuffer(b, false));
+    plat::CloseOutput();
+    EXPECT_FALSE(plat::OutputOpen());
+    EXPECT_FALSE(plat::PlayStaticBuffer(b, false));
+    plat::CloseOutput();  // one too many does no harm
+}
+
+TEST(SoundFont, ChosenFromTheEnvironmentThenDebiansPlaces) {
+    qvtest::TempDir dir;
+    ASSERT_TRUE(dir.Write("mine.sf2", "x"));
+    ASSERT_TRUE(dir.Write("other.sf2", "x"));
+    setenv("QUORVALE_SOUNDFONT", dir.File("mine.sf2").c_str(), 1);
+    setenv("SDL_SOUNDFONTS", dir.File("other.sf2").c_str(), 1);
+    EXPECT_EQ(plat::FindSoundfont(), dir.File("mine.sf2"));
+    setenv("QUORVALE_SOUNDFONT", dir.File("missing.sf2").c_str(), 1);
+    setenv("SDL_SOUNDFONTS", (dir.File("gone.sf2") + ";" + dir.File("other.sf2")).c_str(), 1);
+    EXPECT_EQ(plat::FindSoundfont(), dir.File("other.sf2"));
+    setenv("QUORVALE_SOUNDFONT", dir.Path().c_str(), 1);  // a folder is no soundfont
+    unsetenv("SDL_SOUNDFONTS");
+    std::string found = plat::FindSoundfont();
+    EXPECT_NE(found, dir.Path());
+    if (!found.empty()) {
+        EXPECT_EQ(found.compare(0, 11, "/usr/share/"), 0) << found;
+    }
+    unsetenv("QUORVALE_SOUNDFONT");
+}
+
+// ---- MIDI ----
+
+class MidiTest : public SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        if (plat::FindSoundfont().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+        ASSERT_TRUE(plat::OpenMidi());
+    }
+    void TearDown() override {
+        plat::CloseMidi();
+        SoundTest::TearDown();
+    }
+};
+
+TEST_F(MidiTest, LoadsStandardMidiFilesOnly) {
+    ASSERT_TRUE(WriteFile(dir.File("a.mid"), MidiFile({{0, 240, 60}}, 480)));
+    ASSERT_TRUE(WriteFile(dir.File("b.mid"), SimpleWave({1, 16, 22050}, 1000)));
+    Bytes cut = MidiFile({{0, 240, 60}, {240, 240, 64}}, 960);
+    cut.resize(cut.size() - 6);
+    ASSERT_TRUE(WriteFile(dir.File("cut.mid"), cut));
+    int files = OpenFileCount();
+    EXPECT_NE(plat::MidiLoad("a.mid"), 0u);
+    EXPECT_EQ(plat::MidiLoad("b.mid"), 0u);
+    EXPECT_EQ(plat::MidiLoad("cut.mid"), 0u);
+    EXPECT_EQ(plat::MidiLoad("missing.mid"), 0u);
+    EXPECT_EQ(OpenFileCount(), files);
+}
+
+// The track ends at its last event, and with repeats it plays 1 + repeats
+// passes; the end shows within one mixing period.
+TEST_F(MidiTest, PlaysOnePassPerRepeatAndEndsAtItsLastEvent) {
+    ASSERT_TRUE(WriteFile(dir.File("a.mid"), MidiFile({{0, 120, 60}}, 288)));  // 0.3 s
+    plat::MidiHandle t = plat::MidiLoad("a.mid");
+    ASSERT_NE(t, 0u);
+    const uint64_t pass = 44100 * 3 / 10;
+    for (int repeats : {0, 1, 2}) {
+        SCOPED_TRACE(repeats);
+        ASSERT_TRUE(plat::MidiPlay(t, repeats));
+        uint64_t start = plat::MixedFrames();
+        EXPECT_TRUE(plat::MidiPlaying(t));
+        EXPECT_TRUE(plat::MidiPlaying(0));
+        while (plat::MidiPlaying(t) && plat::MixedFrames() - start < 10 * pass) plat::SleepMs(1);
+        uint64_t played = plat::MixedFrames() - start;
+        EXPECT_GE(played, pass * (repeats + 1));
+        EXPECT_LE(played, pass * (repeats + 1) + 3 * 512);
+    }
+}
+
+TEST_F(MidiTest, StartingAnotherTrackReplacesTheFirst) {
+    ASSERT_TRUE(WriteFile(dir.File("a.mid"), MidiFile({{0, 960, 60}}, 1920)));
+    plat::MidiHandle a = plat::MidiLoad("a.mid");
+    plat::MidiHandle b = plat::MidiLoad("a.mid");
+    ASSERT_TRUE(plat::MidiPlay(a, 0));
+    ASSERT_TRUE(plat::MidiPlay(b, 0));
+    EXPECT_FALSE(plat::MidiPlaying(a));
+    EXPECT_TRUE(plat::MidiPlaying(b));
+    EXPECT_TRUE(plat::MidiStop());
+    EXPECT_FALSE(plat::MidiPlaying(0));
+    plat::MidiFree(a);
+    EXPECT_FALSE(plat::MidiPlay(a, 0));
+}
+
+// ---- heard at the output ----
+
+class DiskAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        capture = dir.File("out.raw");
+        UseDiskAudio(capture);
+        ASSERT_TRUE(plat::OpenOutput());
+    }
+    void TearDown() override { UseDummyAudio(); }
+    qvtest::TempDir dir;
+    std::string capture;
+};
+
+TEST_F(DiskAudioTest, OneVoicePerBufferAndFivePlaybacksPerSampleAreHeard) {
+    const double level = 0.1;
+    const int one = static_cast<int>(std::lround(level * 32767));
+    Bytes pcm = DcPcm(22050, level);
+    plat::BufferHandle b = plat::CreateStaticBuffer(kMono44, pcm.data(), static_cast<uint32_t>(pcm.size()));
+    ASSERT_NE(b, 0u);
+    Bytes wave = Riff([&] {
+        Bytes c = Chunk("fmt ", FmtBody({1, 16, 44100}));
+        Append(c, Chunk("data", pcm));
+        return c;
+    }());
+    ASSERT_TRUE(WriteFile(dir.File("dc.wav"), wave));
+    plat::SampleHandle s = plat::SampleLoad("dc.wav", 5);
+    ASSERT_NE(s, 0u);
+
+    // The buffer started three times: one voice.
+    for (int i = 0; i < 3; ++i) plat::PlayStaticBuffer(b, false);
+    WaitMixed(44100 * 6 / 10);
+    uint64_t mark = plat::MixedFrames();
+    // The sample started six times: five at once.
+    for (int i = 0; i < 6; ++i) plat::ChannelPlay(plat::SampleGetChannel(s), false);
+    WaitMixed(44100 * 6 / 10);
+    plat::CloseOutput();
+
+    Capture heard(capture);
+    ASSERT_GT(heard.Frames(), mark);
+    EXPECT_NEAR(heard.Peak(0, mark), one, 2) << "overlapping voices of one buffer would add up";
+    EXPECT_NEAR(heard.Peak(mark), 5 * one, 5) << "the sixth start takes over a playback";
+}
+
+TEST_F(DiskAudioTest, MidiTrackIsHeard) {
+    if (plat::FindSoundfont().empty()) {
+        plat::CloseOutput();
+        GTEST_SKIP() << "no General MIDI soundfont installed";
+    }
+    ASSERT_TRUE(plat::OpenMidi());
+    ASSERT_TRUE(WriteFile(dir.File("a.mid"), MidiFile({{0, 300, 60}, {300, 300, 67}}, 700)));
+    plat::MidiHandle t = plat::MidiLoad("a.mid");
+    ASSERT_NE(t, 0u);
+    uint64_t quietEnd = plat::MixedFrames();
+    ASSERT_TRUE(plat::MidiPlay(t, 0));
+    while (plat::MidiPlaying(t)) plat::SleepMs(5);
+    plat::CloseMidi();
+    plat::CloseOutput();
+
+    Capture heard(capture);
+    EXPECT_EQ(heard.Peak(0, quietEnd), 0);
+    EXPECT_GT(heard.Peak(quietEnd), 1000) << "the notes reach the output";
+}
+
+// One short note at the start of a 0.6-second track, played with one
+// repeat: the note is heard again 0.6 seconds after the first.
+TEST_F(DiskAudioTest, RepeatIsHeardAsASecondPass) {
+    if (plat::FindSoundfont().empty()) {
+        plat::CloseOutput();
+        GTEST_SKIP() << "no General MIDI soundfont installed";
+    }
+    ASSERT_TRUE(plat::OpenMidi());
+    ASSERT_TRUE(WriteFile(dir.File("a.mid"), MidiFile({{0, 150, 72}}, 576)));  // note 0.16 s, pass 0.6 s
+    plat::MidiHandle t = plat::MidiLoad("a.mid");
+    ASSERT_NE(t, 0u);
+    uint64_t start = plat::MixedFrames();
+    ASSERT_TRUE(plat::MidiPlay(t, 1));
+    while (plat::MidiPlaying(t)) plat::SleepMs(5);
+    uint64_t end = plat::MixedFrames();
+    plat::CloseMidi();
+    plat::CloseOutput();
+
+    Capture heard(capture);
+    const uint64_t ms = 441 / 10;
+    int firstNote = heard.Peak(start + 10 * ms, start + 150 * ms);
+    int betweenPasses = heard.Peak(start + 450 * ms, start + 590 * ms);
+    int secondNote = heard.Peak(start + 620 * ms, start + 750 * ms);
+    EXPECT_GT(firstNote, 1000);
+    EXPECT_GT(secondNote, 1000);
+    EXPECT_GT(secondNote, 3 * betweenPasses);
+    EXPECT_LT(end - start, 44100u * 13 / 10) << "two passes, then the end";
+}
+
+}  // namespace
