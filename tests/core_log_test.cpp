@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include "app/log.h"
 #include "platform/files.h"
 
@@ -20,16 +22,8 @@ const std::string kStars(74, '*');
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qv_log_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        oldCwd_ = plat::CurrentDirectory();
-        ASSERT_TRUE(plat::SetCurrentDirectory(dir_.c_str()));
-    }
-    void TearDown() override {
-        ASSERT_TRUE(plat::SetCurrentDirectory(oldCwd_.c_str()));
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_FALSE(tmp_.Path().empty());
+        dir_ = plat::CurrentDirectory();  // the real path of the temporary folder
     }
     // The log with every time stamp replaced by "T", after checking its form.
     static std::string Log() {
@@ -41,7 +35,8 @@ protected:
         static const std::regex stamp("([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9] : ");
         return std::regex_replace(text, stamp, "T : ");
     }
-    std::string dir_, oldCwd_;
+    qvtest::TempDir tmp_;  // the current directory while the test runs
+    std::string dir_;
 };
 
 TEST_F(LogTest, SessionBannerStartsAFreshFile) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include "app/fixed_text.h"
 #include "app/settings.h"
 #include "app/shell.h"
@@ -22,19 +24,11 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qv_settings_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        oldCwd_ = plat::CurrentDirectory();
-        ASSERT_TRUE(plat::SetCurrentDirectory(dir_.c_str()));
+        ASSERT_FALSE(tmp_.Path().empty());
+        dir_ = plat::CurrentDirectory();  // the real path of the temporary folder
         LanguageName = "ENGLISH";
     }
-    void TearDown() override {
-        LanguageName.clear();
-        ASSERT_TRUE(plat::SetCurrentDirectory(oldCwd_.c_str()));
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
+    void TearDown() override { LanguageName.clear(); }
     static void Put(const std::string& path, const std::string& bytes) {
         std::ofstream f(path, std::ios::binary);
         f << bytes;
@@ -45,7 +39,8 @@ protected:
         ss << f.rdbuf();
         return ss.str();
     }
-    std::string dir_, oldCwd_;
+    qvtest::TempDir tmp_;  // the current directory while the test runs
+    std::string dir_;
 };
 
 TEST_F(SettingsTest, FirstRunCreatesTheLanguageEntry) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include "platform/files.h"
 
 namespace {
@@ -22,16 +24,8 @@ namespace {
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qv_files_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        oldCwd_ = plat::CurrentDirectory();
-        ASSERT_TRUE(plat::SetCurrentDirectory(dir_.c_str()));
-    }
-    void TearDown() override {
-        ASSERT_TRUE(plat::SetCurrentDirectory(oldCwd_.c_str()));
-        std::string cmd = "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_FALSE(tmp_.Path().empty());
+        dir_ = plat::CurrentDirectory();  // the real path of the temporary folder
     }
     static void Put(const std::string& path, const std::string& bytes) {
         std::ofstream f(path, std::ios::binary);
@@ -51,7 +45,8 @@ protected:
         ::closedir(d);
         return names;
     }
-    std::string dir_, oldCwd_;
+    qvtest::TempDir tmp_;  // the current directory while the test runs
+    std::string dir_;
 };
 
 TEST_F(FilesTest, GamePathsUseTheCurrentDirectory) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -23,13 +25,8 @@ namespace {
 class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qv_profile_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_FALSE(tmp_.Path().empty());
+        dir_ = plat::CurrentDirectory();  // the real path of the temporary folder
     }
     std::string Path(const char* name) const { return dir_ + "/" + name; }
     void Put(const char* name, const std::string& bytes) const {
@@ -55,6 +52,7 @@ protected:
         EXPECT_TRUE(plat::ProfileWriteString(section, key, value, Path(name).c_str()));
         return Get(name);
     }
+    qvtest::TempDir tmp_;  // the current directory while the test runs
     std::string dir_;
 };
 
