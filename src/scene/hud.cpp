@@ -106,9 +106,18 @@ void DrawHud(Device* device) {
     }
 }
 
+void CollectEndText(HudText& out) {
+    out.text.assign(GameCompleted ? "Game Complete" : "Game Over");
+    out.x = 0.5f;
+    out.y = 0.5f;
+    out.size = EndTextSize(EndFade);
+    out.colour = HudWhite;
+}
+
 void DrawEndScreen(Device* device) {
     DrawGameScreen(device);
     if (EndFade != 1) EndFadeStep();
-    const float size = EndTextSize(EndFade);
-    Sprites.DrawString(0.5f, 0.5f, size, HudWhite, TEXT_CENTRE, GameCompleted ? "Game Complete" : "Game Over");
+    HudText t;
+    CollectEndText(t);
+    Sprites.DrawString(t.x, t.y, t.size, t.colour, TEXT_CENTRE, t.text.c_str());
 }

@@ -30,4 +30,7 @@ void CollectHudTexts(HudTexts& out);
 
 // The in-game menu, then the texts above.
 void DrawHud(Device* device);
+// "Game Over" or "Game Complete" at the size of the current fade.
+void CollectEndText(HudText& out);
+// The game scene, one step of the end fade, then the end text.
 void DrawEndScreen(Device* device);
