@@ -197,9 +197,17 @@ public:
     virtual void GetTargetSize(int& width, int& height) = 0;
 };
 
-// The OpenGL device on the game window's context; nullptr with a reason.
-// softwareOnly asks for Mesa's software rasterizer.
+// The OpenGL device on the game window's context (current on this thread;
+// the window decides hardware or software rendering); nullptr with a reason.
+// Its canvas has the window's client size (plat::GetClientSize).
 std::unique_ptr<Device> CreateGlDevice(bool depthBuffer, std::string* error);
+
+// Reads back the OpenGL device's canvas as drawn so far (BGRA, row 0 on top,
+// before scaling); false on any other device.
+bool ReadCanvasPixels(Device& device, Image& out);
+// Draws the canvas letterboxed into the window's back buffer, as Present
+// does but without the swap, and reads the whole drawable back (tests).
+bool ReadWindowPixels(Device& device, Image& out);
 
 // Matrix and plane helpers (row vectors, left-handed).
 Matrix MatrixIdentity();
