@@ -23,11 +23,18 @@ std::unique_ptr<Device> OpenGlDevice(bool depthBuffer, bool /*software*/, std::s
     return CreateGlDevice(depthBuffer, error);
 }
 
-// Frame pacing on a real window: the swap waits where vsync works; this
-// floor keeps drivers whose swap returns at once (and no-vsync setups) near
-// 120 frames a second instead of spinning.
-constexpr uint32_t kMinFrameMsVsync = 4;
-constexpr uint32_t kMinFrameMs = 8;
+// Frame pacing on a real window: frames start no faster than the display
+// refreshes (60 Hz when unknown, at most 120). Where vsync works the swap
+// already waits that long and the floor, a millisecond short, never sleeps;
+// where it does not (no vsync, virtual displays) it keeps the loop from
+// spinning.
+uint32_t FrameFloorMs() {
+    int hz = plat::DisplayRefreshRate();
+    if (hz < 60) hz = 60;
+    if (hz > 120) hz = 120;
+    uint32_t ms = static_cast<uint32_t>(1000 / hz);
+    return plat::VsyncEnabled() ? ms - 1 : ms;
+}
 // Without the focus the window keeps drawing, about 20 times a second;
 // minimised or paused it only waits for messages.
 constexpr uint32_t kUnfocusedFrameMs = 50;
@@ -246,7 +253,7 @@ int CD3DApplication::RunMessageLoop() {
         if (!canDraw) continue;
         if (!focused && plat::Milliseconds() - lastFrameMs_ < kUnfocusedFrameMs) continue;
         if (focused && plat::HasWindow()) {
-            uint32_t floorMs = plat::VsyncEnabled() ? kMinFrameMsVsync : kMinFrameMs;
+            uint32_t floorMs = FrameFloorMs();
             uint32_t since = plat::Milliseconds() - lastFrameMs_;
             if (since < floorMs) plat::SleepMs(floorMs - since);
         }

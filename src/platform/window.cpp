@@ -52,8 +52,9 @@ struct WindowState {
 };
 
 WindowState& S() {
-    static WindowState state;
-    return state;
+    // never destroyed: a static application object may still ask at exit
+    static WindowState* state = new WindowState;
+    return *state;
 }
 
 // The handle the scripted window stands for.
@@ -243,6 +244,8 @@ void SwapWindow() {
 }
 
 bool VsyncEnabled() { return HasWindow() && sdl::Vsync(); }
+
+int DisplayRefreshRate() { return HasWindow() ? sdl::RefreshRate() : 0; }
 
 // ---- messages ------------------------------------------------------------
 

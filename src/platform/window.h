@@ -178,6 +178,8 @@ bool IsFullScreen();
 // Shows the back buffer (the device's Present calls it); no-op when scripted.
 void SwapWindow();
 bool VsyncEnabled();  // the swap waits for the display
+// The display's refresh rate in Hz, 0 when unknown (or scripted).
+int DisplayRefreshRate();
 
 // Moves SDL's pending events into the message queue (no-op when scripted).
 void PumpEvents();

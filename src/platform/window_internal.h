@@ -35,6 +35,7 @@ void Destroy();
 bool SetFullScreen(bool fullScreen);
 void Swap();
 bool Vsync();
+int RefreshRate();
 void Pump();
 // Blocks until an SDL event is pending or timeoutMs passed.
 void WaitForEvent(int timeoutMs);

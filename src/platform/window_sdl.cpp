@@ -362,6 +362,13 @@ void Swap() {
 
 bool Vsync() { return g_vsync; }
 
+int RefreshRate() {
+    if (!g_window) return 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(g_window, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
 void Pump() {
     SDL_Event e;
     Message msgs[SDL_TEXTINPUTEVENT_TEXT_SIZE];
