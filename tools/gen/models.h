@@ -1,0 +1,11 @@
+// Pictures of the game's models, for the instruction pages.
+#pragma once
+#include <string>
+
+#include "gen/image.h"
+
+namespace gen {
+// "boy", "girl", "enemy1" .. "enemy5", "crystal", "points", "life", "time",
+// "freeze", "bridge": the model drawn on a transparent square of `size` pixels.
+Image ModelPicture(const std::string& which, int size);
+}  // namespace gen
