@@ -494,6 +494,17 @@ int SamplePlayingCount(SampleHandle sample) {
     return n;
 }
 
+ChannelHandle SampleLastChannel(SampleHandle sample) {
+    SampleRec* s = Find(g_samples, sample);
+    if (!s) return 0;
+    int last = -1;
+    for (int ch : s->channels) {
+        const ChannelRec& c = g_channels[static_cast<size_t>(ch)];
+        if (c.startStamp > 0 && (last < 0 || c.startStamp > g_channels[static_cast<size_t>(last)].startStamp)) last = ch;
+    }
+    return last < 0 ? 0 : ChannelHandleOf(last);
+}
+
 void SampleFree(SampleHandle sample) {
     SampleRec* s = Find(g_samples, sample);
     if (!s) return;

@@ -88,6 +88,8 @@ ChannelHandle SampleGetChannel(SampleHandle sample);
 bool SampleStop(SampleHandle sample);
 // Number of its playbacks sounding now.
 int SamplePlayingCount(SampleHandle sample);
+// The playback started last (0 before the first start).
+ChannelHandle SampleLastChannel(SampleHandle sample);
 void SampleFree(SampleHandle sample);
 
 // A sound file as a stream: a channel of its own. 0 on failure.
