@@ -182,3 +182,71 @@ TEST_F(SdlWindow, ReopensOnTheSoftwareRasterizer) {
 }
 
 }  // namespace
+
+namespace {
+
+// SDL's virtual joystick stands in for joystick 1; no display needed.
+TEST(SdlJoystick, FirstJoystickPositionCaptureAndButtons) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    if (SDL_NumJoysticks() > 0) GTEST_SKIP() << "a real joystick is plugged in";
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joy = SDL_JoystickOpen(index);
+    ASSERT_NE(joy, nullptr);
+
+    struct {
+        Sint16 axis;
+        int expected;
+    } axes[] = {{-32768, 0}, {0, 32767}, {32767, 65535}};
+    for (auto& a : axes) {
+        SDL_JoystickSetVirtualAxis(joy, 0, a.axis);
+        SDL_JoystickSetVirtualAxis(joy, 1, 0);
+        int x = -1, y = -1;
+        uint32_t buttons = 99;
+        ASSERT_TRUE(plat::JoystickGetPosition(x, y, buttons));
+        EXPECT_EQ(x, a.expected) << a.axis;
+        EXPECT_EQ(y, 32767);
+        EXPECT_EQ(buttons, 0u);
+    }
+    plat::JoystickCaps caps;
+    ASSERT_TRUE(plat::JoystickGetCaps(caps));
+    EXPECT_EQ(caps.xMax, 65535);
+    EXPECT_EQ(caps.buttons, 4);
+
+    plat::ClearMessages();
+    ASSERT_TRUE(plat::JoystickCapture(nullptr, 20));
+    SDL_JoystickSetVirtualButton(joy, 0, SDL_PRESSED);
+    // the 20 ms rhythm itself is checked on the scripted clock; here: that
+    // moves keep coming from the real joystick (two within two seconds)
+    std::vector<Message> got;
+    uint32_t start = plat::Milliseconds();
+    int seen = 0;
+    while (seen < 2 && plat::Milliseconds() - start < 2000) {
+        Message m;
+        while (plat::PeekMessage(m)) {
+            got.push_back(m);
+            seen += m.id == Msg::Joy1Move;
+        }
+        SDL_Delay(2);
+    }
+    plat::JoystickRelease();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].id, Msg::Joy1ButtonDown);
+    EXPECT_EQ(got[0].p1, kJoyButton1Changed | kJoyButton1);
+    int moves = 0;
+    for (const Message& m : got)
+        if (m.id == Msg::Joy1Move) {
+            ++moves;
+            EXPECT_EQ(m.p1, kJoyButton1);
+            EXPECT_EQ(static_cast<uint32_t>(m.p2), 65535u | (32767u << 16));
+        }
+    EXPECT_EQ(moves, 2);  // also when nothing changes
+
+    SDL_JoystickClose(joy);
+    SDL_JoystickDetachVirtual(index);
+    int x, y;
+    uint32_t b;
+    EXPECT_FALSE(plat::JoystickGetPosition(x, y, b));  // unplugged
+}
+
+}  // namespace

@@ -245,6 +245,7 @@ int CD3DApplication::RunMessageLoop() {
         }
         if (got) {
             if (m.id == Msg::Quit) return static_cast<int>(m.p1);
+            if (closed_) continue;  // the window is gone: nothing to hand it to
             HandleMessage(m.window, m.id, m.p1, m.p2);
             if (m.id == Msg::MouseMove) ApplyCursor();
             continue;

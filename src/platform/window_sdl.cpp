@@ -294,6 +294,8 @@ WindowHandle Create(const WindowSettings& settings, std::string* error) {
         g_software = true;
     }
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // closing the window gives one Close; SDL_QUIT then only comes from signals
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = SdlError("no display could be opened");
         return nullptr;
