@@ -300,6 +300,15 @@ TEST_F(ProfileTest, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(Get("f.ini"), "[A]\r\nx=2\r\n; keep me\r\n");
 }
 
+TEST_F(ProfileTest, UnreadableFileIsNotOverwritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    Put("locked.ini", "[A]\r\nx=1\r\n");
+    ASSERT_EQ(::chmod(Path("locked.ini").c_str(), 0), 0);
+    EXPECT_FALSE(plat::ProfileWriteString("A", "y", "2", Path("locked.ini").c_str()));
+    ASSERT_EQ(::chmod(Path("locked.ini").c_str(), 0644), 0);
+    EXPECT_EQ(Get("locked.ini"), "[A]\r\nx=1\r\n");
+}
+
 TEST_F(ProfileTest, WriteIntoMissingFolderFails) {
     EXPECT_FALSE(plat::ProfileWriteString("A", "x", "1", Path("no/such/folder.ini").c_str()));
     EXPECT_TRUE(Entries().empty());

@@ -185,6 +185,8 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
     std::string k = TrimName(key);
     std::string text;
     bool existed = LoadText(path, text);
+    // a file that is there but cannot be read is never overwritten
+    if (!existed && FileExists(path)) return false;
     std::string old = text;
     Place at = Find(text, sec, k);
 
