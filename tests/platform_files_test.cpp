@@ -134,6 +134,17 @@ TEST_F(FilesTest, FailedReplaceLeavesTheOldFile) {
     EXPECT_EQ(Entries(dir_).size(), 2u);
 }
 
+TEST_F(FilesTest, ReadOnlyFolderKeepsTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    ASSERT_EQ(::mkdir("locked", 0755), 0);
+    Put("locked/keep.ini", "old content");
+    ASSERT_EQ(::chmod("locked", 0555), 0);
+    EXPECT_FALSE(plat::ReplaceFile("locked\\keep.ini", "new", 3));
+    ASSERT_EQ(::chmod("locked", 0755), 0);
+    EXPECT_EQ(Get("locked/keep.ini"), "old content");
+    EXPECT_EQ(Entries(dir_ + "/locked"), std::vector<std::string>{"keep.ini"});
+}
+
 TEST_F(FilesTest, ListFilesMatchesTheExtensionInSystemOrder) {
     ASSERT_EQ(::mkdir("Sound", 0755), 0);
     for (const char* n : {"a.wav", "B.WAV", "c.Wav", "d.wave", "e.wav.bak", "wav", ".wav"}) Put(std::string("Sound/") + n, "");
