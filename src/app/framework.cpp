@@ -124,7 +124,7 @@ HResult CD3DApplication::CreateDeviceWithFallback() {
     for (;;) {
         std::string error;
         HResult hr = CreateDevice(&error);
-        std::string why = error;
+        std::string why = "the graphics device could not be created: " + error;
         if (Succeeded(hr)) {
             hr = OnCreateDeviceObjects();
             if (Succeeded(hr)) {
@@ -152,9 +152,7 @@ HResult CD3DApplication::CreateDeviceWithFallback() {
 }
 
 void CD3DApplication::StartupFailed(HResult code, const char* what) {
-    if (lastError_.empty()) lastError_ = what;
-    std::string text = WithCode(lastError_.c_str(), code);
-    lastError_ = text;
+    if (lastError_.empty()) lastError_ = WithCode(what, code);
     plat::ShowError(WindowTitle.c_str(), lastError_.c_str());
     ReleaseDevice();
     if (window_) {
@@ -180,7 +178,7 @@ HResult CD3DApplication::CreateWindowAndDevice(void*, const char*) {
     std::string error;
     if (!OpenWindow(software_, &error)) {
         bool retried = false;
-        if (!software_) {
+        if (!software_ && !plat::WindowFailedForNoDisplay()) {
             std::string warning = "No OpenGL 3.3 window on the graphics driver (" + error +
                                   "). Trying the software renderer.";
             plat::ShowWarning(WindowTitle.c_str(), warning.c_str());

@@ -39,6 +39,7 @@ struct WindowState {
     int scriptDrawableW = 0, scriptDrawableH = 0;  // 0: same as the canvas
     bool scriptCreateFails = false;
     std::string error;
+    bool noDisplay = false;
 
     // joystick 1
     bool scriptJoyPresent = false;
@@ -195,17 +196,18 @@ void PollJoystick() {
 WindowHandle CreateGameWindow(const WindowSettings& settings) {
     WindowState& s = S();
     s.error.clear();
+    s.noDisplay = false;
     if (s.handle) DestroyGameWindow();
     s.canvasW = settings.width > 0 ? settings.width : 800;
     s.canvasH = settings.height > 0 ? settings.height : 600;
     if (s.scripted) {
         if (s.scriptCreateFails) {
-            s.error = "the window could not be created (scripted failure)";
+            s.error = "scripted failure";
             return nullptr;
         }
         s.handle = ScriptHandle();
     } else {
-        s.handle = sdl::Create(settings, &s.error);
+        s.handle = sdl::Create(settings, &s.error, &s.noDisplay);
         if (!s.handle) return nullptr;
     }
     s.fullScreen = settings.fullScreen;
@@ -224,6 +226,7 @@ void DestroyGameWindow() {
 }
 
 const char* LastWindowError() { return S().error.c_str(); }
+bool WindowFailedForNoDisplay() { return S().noDisplay; }
 
 WindowHandle GameWindow() { return S().scripted ? nullptr : S().handle; }
 

@@ -168,6 +168,10 @@ struct WindowSettings {
 WindowHandle CreateGameWindow(const WindowSettings& settings);
 void DestroyGameWindow();
 const char* LastWindowError();
+// The last failure was that no display exists (nothing a software renderer
+// could mend). SDL's offscreen and dummy drivers count as no display unless
+// SDL_VIDEODRIVER names them.
+bool WindowFailedForNoDisplay();
 WindowHandle GameWindow();  // nullptr when no window (or scripted)
 bool HasWindow();
 

@@ -30,7 +30,8 @@ void PollJoystick();
 // The SDL back end.
 namespace plat::sdl {
 
-WindowHandle Create(const WindowSettings& settings, std::string* error);
+// noDisplay: set when the failure is that no display exists.
+WindowHandle Create(const WindowSettings& settings, std::string* error, bool* noDisplay);
 void Destroy();
 bool SetFullScreen(bool fullScreen);
 void Swap();

@@ -286,7 +286,22 @@ TranslateContext Context() {
 
 }  // namespace
 
-WindowHandle Create(const WindowSettings& settings, std::string* error) {
+namespace {
+
+// SDL falls back to drivers that show nothing when there is no display;
+// those only count when asked for by name.
+bool InvisibleDriverNotAskedFor() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    if (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0) return false;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return !(asked && SDL_strcasestr(asked, driver));
+}
+
+}  // namespace
+
+WindowHandle Create(const WindowSettings& settings, std::string* error, bool* noDisplay) {
+    *noDisplay = false;
     if (settings.softwareRenderer && !g_software) {
         // Mesa reads this when the display is opened: restart the video part
         if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -298,6 +313,13 @@ WindowHandle Create(const WindowSettings& settings, std::string* error) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = SdlError("no display could be opened");
+        *noDisplay = true;
+        return nullptr;
+    }
+    if (InvisibleDriverNotAskedFor()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        *error = "no display (DISPLAY or WAYLAND_DISPLAY is not set); start the game in a desktop session";
+        *noDisplay = true;
         return nullptr;
     }
     SDL_GL_ResetAttributes();
