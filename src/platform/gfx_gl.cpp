@@ -17,6 +17,7 @@
 
 #include "platform/gfx.h"
 #include "platform/gfx_state.h"
+#include "platform/mesh_registry.h"
 #include "platform/window.h"
 
 namespace {
@@ -532,6 +533,7 @@ bool GlDevice::Init(std::string* error) {
 }
 
 GlDevice::~GlDevice() {
+    TextureRegistry::ForgetDevice(this);
     for (auto& t : textures_) glDeleteTextures(1, &t->id);
     textures_.clear();
     if (program_) glDeleteProgram(program_);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gfx_state.h"
+#include "platform/mesh_registry.h"
 
 uint32_t RecordedDraw::VertexCount() const {
     uint32_t stride = format == VertexFormat::Quad ? sizeof(QuadVertex)
@@ -18,7 +19,7 @@ RecordingDevice::RecordingDevice(int targetWidth, int targetHeight) : width_(tar
     for (uint32_t s = 0; s < 8; ++s) gfxstate::DefaultStageStates(s, stages_[s]);
 }
 
-RecordingDevice::~RecordingDevice() = default;
+RecordingDevice::~RecordingDevice() { TextureRegistry::ForgetDevice(this); }
 
 void RecordingDevice::FailNext(RecordedCall::Kind kind) { failKind_ = kind; }
 

@@ -1,0 +1,9 @@
+// Between the devices and the texture registry: a device going away drops
+// the registry's textures made on it (they went with the device).
+#pragma once
+
+class Device;
+
+namespace TextureRegistry {
+void ForgetDevice(Device* device);
+}
