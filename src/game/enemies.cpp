@@ -154,6 +154,7 @@ bool EnemyBlocked(uint32_t index, BoardPoint next) {
         if (j == index) continue;
         const Actor& other = Enemies[j];
         const float dn = Distance3(next.x, next.y, self.height, other.x, other.y, other.height);
+        if (!(dn < 1.5f * CellSize)) continue;  // too far for either rule
         const float now = Distance3(self.x, self.y, self.height, other.x, other.y, other.height);
         if (self.type != 3) {
             if (dn < CellSize && now > dn) {
