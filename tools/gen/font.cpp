@@ -119,6 +119,54 @@ bool ToCp1252(const std::string& in, std::string& out) {
 
 }  // namespace
 
+Image TextImage(const std::string& fontFile, const std::string& text, int px, Rgba top, Rgba bottom,
+                Rgba outline, float outlineR, int pad) {
+    FT_Library lib;
+    FT_Face face;
+    if (FT_Init_FreeType(&lib) || FT_New_Face(lib, fontFile.c_str(), 0, &face)) return Image(1, 1);
+    FT_Set_Pixel_Sizes(face, 0, px);
+    int width = 0;
+    for (unsigned char c : text)
+        if (!FT_Load_Char(face, c, FT_LOAD_DEFAULT)) width += int(face->glyph->advance.x >> 6);
+    int asc = int(face->size->metrics.ascender >> 6), desc = int(-(face->size->metrics.descender >> 6));
+    Image img(width + 2 * pad, asc + desc + 2 * pad);
+    std::vector<float> cov(size_t(img.w()) * img.h(), 0.0f);
+    int pen = pad;
+    for (unsigned char c : text) {
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER)) continue;
+        FT_GlyphSlot g = face->glyph;
+        for (unsigned y = 0; y < g->bitmap.rows; ++y)
+            for (unsigned x = 0; x < g->bitmap.width; ++x) {
+                int X = pen + g->bitmap_left + int(x), Y = pad + asc - g->bitmap_top + int(y);
+                if (X < 0 || Y < 0 || X >= img.w() || Y >= img.h()) continue;
+                float& d = cov[size_t(Y) * img.w() + X];
+                d = std::max(d, g->bitmap.buffer[y * g->bitmap.pitch + x] / 255.0f);
+            }
+        pen += int(g->advance.x >> 6);
+    }
+    int r = int(std::ceil(outlineR));
+    for (int y = 0; y < img.h(); ++y)
+        for (int x = 0; x < img.w(); ++x) {
+            float best = 0;
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx) {
+                    int sx = x + dx, sy = y + dy;
+                    if (sx < 0 || sy < 0 || sx >= img.w() || sy >= img.h()) continue;
+                    float k = clamp01(outlineR + 0.5f - std::sqrt(float(dx * dx + dy * dy)));
+                    best = std::max(best, cov[size_t(sy) * img.w() + sx] * k);
+                }
+            img.blend(x, y, outline, best);
+        }
+    for (int y = 0; y < img.h(); ++y)
+        for (int x = 0; x < img.w(); ++x) {
+            float t = clamp01(float(y - pad) / float(asc + desc) * 1.25f - 0.1f);
+            img.blend(x, y, mix(top, bottom, t), cov[size_t(y) * img.w() + x]);
+        }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    return img;
+}
+
 bool MakeFontAndLanguage(const Paths& p) {
     FT_Library lib;
     if (FT_Init_FreeType(&lib)) return Fail("freetype init");

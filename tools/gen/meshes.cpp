@@ -465,11 +465,12 @@ Mesh BridgeMesh() {
                    {b, yc + halfWidth, zb - th}};
         V3 centre = (p[0] + p[7]) * 0.5f;
         int quads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 2, 4, 6}, {1, 3, 5, 7}};
-        for (auto& q : quads) {
+        for (int qi = 0; qi < 6; ++qi) {
+            const int* q = quads[qi];
             V3 nrm = norm(cross(p[q[1]] - p[q[0]], p[q[2]] - p[q[0]]));
             V3 mid = (p[q[0]] + p[q[3]]) * 0.5f;
             if (dot(nrm, mid - centre) < 0) nrm = nrm * -1;
-            float t = (q == quads[1]) ? 1.0f : 0.3f;
+            float t = qi == 1 ? 1.0f : 0.3f;
             int v0 = m.add(p[q[0]], nrm, sw, t), v1 = m.add(p[q[1]], nrm, sw, t);
             int v2 = m.add(p[q[2]], nrm, sw, t), v3 = m.add(p[q[3]], nrm, sw, t);
             m.triDir(v0, v1, v2, nrm);
@@ -590,7 +591,7 @@ Image ModelPicture(const std::string& which, int size) {
     if (which == "life") return RenderModel(Heart(), size, -20, 5);
     if (which == "time") return RenderModel(Clock(), size, -20, 5);
     if (which == "freeze") return RenderModel(Snowflake(), size, -20, 5);
-    if (which == "bridge") return RenderModel(BridgeMesh(), size, 0, 0);
+    if (which == "bridge") return RenderModel(BridgeMesh(), size, -20, -70);
     return Image(size, size);
 }
 

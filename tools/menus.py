@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""The eleven menu files of Quorvale 3.0.
+
+Run once after changing a layout: python3 tools/menus.py (writes data/*.xml).
+Positions and sizes are fractions of the 800 x 600 screen; texts are the
+English keys that language.ini translates.
+"""
+import os
+from xml.sax.saxutils import quoteattr
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.join(HERE, "..", "data")
+
+M = "Graphics\\menu\\"
+SOUNDS = dict(clickSound="Sound\\menu_click.wav", overSound="Sound\\menu_over.wav")
+FONTS = dict(buttonFont="Graphics\\font01.tga", buttonOverFont="Graphics\\font02.tga")
+
+
+def attrs(d):
+    return " ".join("%s=%s" % (k, quoteattr(str(v))) for k, v in d.items())
+
+
+def num(v):
+    return ("%.4f" % v).rstrip("0").rstrip(".") if isinstance(v, float) else str(v)
+
+
+class Menu:
+    def __init__(self, file, comment, bg=None):
+        self.file, self.comment, self.items = file, comment, []
+        self.screen = dict(SOUNDS)
+        self.screen.update(FONTS)
+        if bg:
+            self.screen.update(bgImage=M + bg, xc="0.5", yc="0.5", width="1", height="1")
+
+    def add(self, kind, **kw):
+        self.items.append((kind, {k: num(v) for k, v in kw.items()}))
+
+    def image(self, img, xc, yc, w, h):
+        self.add("Image", img=M + img, xc=xc, yc=yc, width=w, height=h)
+
+    def text(self, text, xc, yc, size, align=None, name=None):
+        kw = dict(text=text, xc=xc, yc=yc, size=size)
+        if align:
+            kw["align"] = align
+        if name:
+            kw = dict(name=name, **kw)
+        self.add("Text", **kw)
+
+    def anchor(self, name, xc, yc, size, align=None):
+        kw = dict(name=name, text="", xc=xc, yc=yc, size=size)
+        if align:
+            kw["align"] = align
+        self.add("Text", **kw)
+
+    def button(self, name, text, action, xc, yc, w=0.34, h=0.066, small=False):
+        art = "button_small" if small else "button"
+        self.add("Button", name=name, text=text, action=action, xc=xc, yc=yc, width=w, height=h,
+                 outImg=M + art + ".tga", overImg=M + art + "_over.tga")
+
+    def arrow(self, name, action, right, xc, yc):
+        art = "arrow_right" if right else "arrow_left"
+        self.add("Button", name=name, text="", action=action, xc=xc, yc=yc, width=0.06, height=0.08,
+                 outImg=M + art + ".tga", overImg=M + art + "_over.tga")
+
+    def check(self, name, text, action, xc, yc):
+        self.add("Button", name=name, text=text, action=action, align="left", xc=xc, yc=yc,
+                 width=0.045, height=0.06, outImg=M + "check.tga", overImg=M + "check_over.tga",
+                 outImgChecked=M + "check_on.tga", overImgChecked=M + "check_on_over.tga")
+
+    def slot(self, n, yc):
+        self.add("Button", name="btnSlot%d" % n, text="", action="procSlot%d" % n, xc=0.5, yc=yc,
+                 width=0.6, height=0.073, outImg=M + "slot.tga", overImg=M + "slot_over.tga")
+
+    def slider(self, name, action, xc, yc):
+        self.add("Slider", name=name, action=action, xc=xc, yc=yc, outSliderImg=M + "slider.tga",
+                 overSliderImg=M + "slider_over.tga", outThumbImg=M + "thumb.tga", overThumbImg=M + "thumb_over.tga")
+
+    def write(self):
+        lines = ['<?xml version="1.0" encoding="windows-1252"?>',
+                 "<!-- Quorvale 3.0: %s. Written by tools/menus.py. -->" % self.comment,
+                 "<Screen %s>" % attrs(self.screen)]
+        for kind, kw in self.items:
+            lines.append("  <%s %s/>" % (kind, attrs(kw)))
+        lines.append("</Screen>")
+        with open(os.path.join(DATA, self.file), "w", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n")
+
+
+def title(m, text, y=0.12, size=0.085):
+    m.text(text, 0.5, y, size)
+
+
+def main_menu():
+    m = Menu("menu-main.xml", "main menu", bg="vignette.tga")
+    m.image("title.tga", 0.5, 0.165, 0.72, 0.24)
+    m.image("panel_main.tga", 0.5, 0.625, 0.425, 0.633)
+    y = 0.40
+    for name, text, action in [("btnNewGame", "New Game", "procNewGame"), ("btnLoadGame", "Load Game", "procLoadGame"),
+                               ("btnOptions", "Options", "procOptions"), ("btnHighScores", "High Scores", "procHighScores"),
+                               ("btnGameInfo", "How to Play", "procGameInfo")]:
+        m.button(name, text, action, 0.5, y)
+        y += 0.08
+    m.button("btnExit", "Exit", "procExit", 0.5, 0.84)
+    m.text("Collect the crystals, dodge the creatures!", 0.5, 0.965, 0.03)
+    return m
+
+
+def select_game():
+    m = Menu("menu-selectgame.xml", "choice of the campaign", bg="vignette.tga")
+    title(m, "Choose Your Journey")
+    m.image("panel_wide.tga", 0.5, 0.52, 0.825, 0.633)
+    rows = [("btnStart1", "Baby Trip", "procStart1", "pic_enemy1.tga", "10 gentle levels", "slow creatures, plenty of bonuses"),
+            ("btnStart2", "Nice Journey", "procStart2", "pic_enemy2.tga", "15 levels", "quick wanderers, ghosts and a hunter"),
+            ("btnStart3", "Big Adventure", "procStart3", "pic_enemy5.tga", "20 levels", "tight mazes, bridges, every creature")]
+    y = 0.33
+    for name, text, action, pic, line1, line2 in rows:
+        m.image(pic, 0.17, y, 0.1, 0.133)
+        m.button(name, text, action, 0.39, y, w=0.3)
+        m.text(line1, 0.57, y - 0.022, 0.032, align="left")
+        m.text(line2, 0.57, y + 0.022, 0.028, align="left")
+        y += 0.17
+    m.button("btnClose", "Back", "procClose", 0.5, 0.91, w=0.225, h=0.073, small=True)
+    return m
+
+
+def options():
+    m = Menu("menu-options.xml", "options", bg="vignette.tga")
+    title(m, "Options")
+    m.image("panel_options.tga", 0.5, 0.525, 0.625, 0.667)
+    y = 0.29
+    for name, text, action in [("btnFullScreen", "Full screen", "procFullScreenMode"),
+                               ("btnSound", "Sound effects", "procSoundMode"),
+                               ("btnMusic", "Music", "procMusicMode"),
+                               ("btnJoystick", "Joystick", "procJoystick")]:
+        m.check(name, text, action, 0.3, y)
+        y += 0.075
+    m.text("Player:", 0.28, 0.6, 0.04, align="left")
+    m.anchor("txtPlayer", 0.5, 0.6, 0.045)
+    m.button("btnChangePlayer", "Change", "procPlayer", 0.66, 0.6, w=0.16, h=0.06, small=True)
+    m.text("Music volume", 0.28, 0.7, 0.032, align="left")
+    m.slider("MusicVolume", "procMusicVolume", 0.62, 0.7)
+    m.text("Effects volume", 0.28, 0.77, 0.032, align="left")
+    m.slider("SfxVolume", "procSfxVolume", 0.62, 0.77)
+    m.text("Volumes take effect when the game starts next.", 0.5, 0.825, 0.024)
+    m.button("btnClose", "Back", "procClose", 0.5, 0.92, w=0.225, h=0.073, small=True)
+    return m
+
+
+def high_scores():
+    m = Menu("menu-highscores.xml", "high scores", bg="vignette.tga")
+    title(m, "High Scores", y=0.09)
+    m.anchor("txtGameType", 0.5, 0.195, 0.055)
+    m.arrow("btnPrevious", "procPrevious", False, 0.21, 0.195)
+    m.arrow("btnNext", "procNext", True, 0.79, 0.195)
+    m.image("panel_scores.tga", 0.5, 0.5, 0.575, 0.5)
+    m.text("New high score? Type your name and press Enter.", 0.5, 0.79, 0.028)
+    m.button("btnClear", "Clear", "procClear", 0.36, 0.89, w=0.225, h=0.073, small=True)
+    m.button("btnClose", "Close", "procClose", 0.64, 0.89, w=0.225, h=0.073, small=True)
+    return m
+
+
+def pause():
+    m = Menu("menu-pause.xml", "pause menu", bg="dim.tga")
+    m.image("panel_pause.tga", 0.5, 0.53, 0.4, 0.55)
+    title(m, "Paused", y=0.34, size=0.075)
+    y = 0.45
+    for name, text, action in [("btnResume", "Resume", "procResume"), ("btnSave", "Save Game", "procSave"),
+                               ("btnLoad", "Load Game", "procLoad")]:
+        m.button(name, text, action, 0.5, y, w=0.3, h=0.066)
+        y += 0.08
+    m.button("btnEnd", "End Game", "procEnd", 0.5, 0.72, w=0.3, h=0.066)
+    return m
+
+
+def in_game():
+    m = Menu("menu-ingame.xml", "the head-up display of play")
+    m.image("hud_bar.tga", 0.5, 0.05, 1.0, 0.1)
+    slots = [("icon_level.tga", "txtLevelNum", 0.085), ("pic_crystal.tga", "txtCrystalsNum", 0.285),
+             ("pic_life.tga", "txtLivesNum", 0.47), ("pic_points.tga", "txtScoreNum", 0.655),
+             ("pic_time.tga", "txtTimeNum", 0.865)]
+    for icon, name, x in slots:
+        m.image(icon, x - 0.06, 0.04, 0.045, 0.06)
+        m.anchor(name, x + 0.012, 0.04, 0.045)
+    m.anchor("txtFreeze", 0.11, 0.89, 0.04)
+    m.anchor("txtFreezeNum", 0.11, 0.945, 0.05)
+    m.anchor("txtShield", 0.89, 0.89, 0.04)
+    m.anchor("txtShieldNum", 0.89, 0.945, 0.05)
+    return m
+
+
+def page(file, heading, number, rows, closing):
+    m = Menu(file, "instructions, page %d" % number, bg="vignette.tga")
+    title(m, heading, y=0.1, size=0.075)
+    m.image("panel_page.tga", 0.5, 0.515, 0.875, 0.733)
+    for r in rows:
+        kind = r[0]
+        if kind == "pic":
+            m.image(r[1], r[2], r[3], r[4], r[4] * 4 / 3 * (r[5] if len(r) > 5 else 1))
+        elif kind == "line":
+            m.text(r[1], r[2], r[3], r[4] if len(r) > 4 else 0.03, align="left")
+        elif kind == "head":
+            m.text(r[1], r[2], r[3], 0.038, align="left")
+    m.text("%d / 3" % number, 0.2, 0.93, 0.03)
+    if closing:
+        m.button("btnClose", "Close", "procClose", 0.75, 0.93, w=0.225, h=0.073, small=True)
+    else:
+        m.button("btnNext", "Next", "procNext", 0.75, 0.93, w=0.225, h=0.073, small=True)
+    return m
+
+
+def instructions():
+    p1 = page("menu-instructions.xml", "How to Play", 1, [
+        ("pic", "pic_boy.tga", 0.15, 0.27, 0.1), ("pic", "pic_girl.tga", 0.25, 0.27, 0.1),
+        ("pic", "pic_crystal.tga", 0.84, 0.27, 0.09),
+        ("head", "Collect every crystal!", 0.33, 0.235),
+        ("line", "Each path cell of the board holds a crystal.", 0.33, 0.285),
+        ("line", "Take them all to finish the level.", 0.33, 0.325),
+        ("line", "A level gives you 60 seconds; clock bonuses add 30 more.", 0.1, 0.4),
+        ("line", "You have three lives. A creature that catches you,", 0.1, 0.445),
+        ("line", "or the end of the time, costs one of them.", 0.1, 0.485),
+        ("pic", "pic_keys.tga", 0.2, 0.67, 0.2, 0.75),
+        ("head", "Controls", 0.36, 0.57),
+        ("line", "Arrow keys or the number pad: choose your way.", 0.36, 0.62),
+        ("line", "You turn at the next crossing that is open.", 0.36, 0.66),
+        ("line", "Space: stop at the next crossing.", 0.36, 0.7),
+        ("line", "Esc, P or the right mouse button: pause.", 0.36, 0.74),
+        ("line", "Play as the boy or the girl: see the options.", 0.36, 0.78),
+    ], False)
+    p2 = page("menu-instructions2.xml", "Bonuses", 2, [
+        ("line", "Bonuses drop in while you play. Creatures that walk over them smash them!", 0.1, 0.2, 0.027),
+        ("pic", "pic_points.tga", 0.16, 0.29, 0.075), ("head", "Points", 0.23, 0.29),
+        ("line", "50 points at once.", 0.45, 0.29),
+        ("pic", "pic_life.tga", 0.16, 0.39, 0.075), ("head", "Life", 0.23, 0.39),
+        ("line", "One more life.", 0.45, 0.39),
+        ("pic", "pic_time.tga", 0.16, 0.49, 0.075), ("head", "Time", 0.23, 0.49),
+        ("line", "30 more seconds for this level.", 0.45, 0.49),
+        ("pic", "pic_shield.tga", 0.16, 0.59, 0.075), ("head", "Shield", 0.23, 0.59),
+        ("line", "5 seconds: creatures you touch burst", 0.45, 0.575),
+        ("line", "(25 points each).", 0.45, 0.615),
+        ("pic", "pic_freeze.tga", 0.16, 0.69, 0.075), ("head", "Freeze", 0.23, 0.69),
+        ("line", "Every creature stands still for 5 seconds.", 0.45, 0.69),
+        ("line", "At the end of a level you get 10 points for each life", 0.1, 0.78),
+        ("line", "and one point for each second left.", 0.1, 0.82),
+    ], False)
+    p3 = page("menu-instructions3.xml", "Creatures and Bridges", 3, [
+        ("pic", "pic_enemy1.tga", 0.16, 0.24, 0.07), ("head", "Blob", 0.23, 0.24),
+        ("line", "Slides slowly along the paths.", 0.42, 0.24),
+        ("pic", "pic_enemy4.tga", 0.16, 0.33, 0.07), ("head", "Beetle", 0.23, 0.33),
+        ("line", "Slow and steady, never tired.", 0.42, 0.33),
+        ("pic", "pic_enemy2.tga", 0.16, 0.42, 0.07), ("head", "Hopper", 0.23, 0.42),
+        ("line", "Quick, and likes to turn at crossings.", 0.42, 0.42),
+        ("pic", "pic_enemy3.tga", 0.16, 0.51, 0.07), ("head", "Ghost", 0.23, 0.51),
+        ("line", "Flies over the walls, straight at you.", 0.42, 0.51),
+        ("pic", "pic_enemy5.tga", 0.16, 0.6, 0.07), ("head", "Hunter", 0.23, 0.6),
+        ("line", "Charges when it sees you along a path.", 0.42, 0.6),
+        ("pic", "pic_button.tga", 0.16, 0.72, 0.07), ("pic", "pic_bridge.tga", 0.26, 0.72, 0.09),
+        ("line", "Step on a glowing button to lower its bridge;", 0.34, 0.7),
+        ("line", "then walk across the gap.", 0.34, 0.74),
+        ("line", "Creatures bump into each other and turn back.", 0.1, 0.82),
+    ], True)
+    return [p1, p2, p3]
+
+
+def slots(file, heading, hint):
+    m = Menu(file, heading.lower(), bg="vignette.tga")
+    title(m, heading)
+    m.image("panel_slots.tga", 0.5, 0.5, 0.7, 0.633)
+    y = 0.28
+    for n in range(1, 6):
+        m.slot(n, y)
+        m.text("%d" % n, 0.24, y, 0.04)
+        m.anchor("txtSlot%d" % n, 0.27, y, 0.04, align="left")
+        y += 0.09
+    m.text(hint, 0.5, 0.745, 0.028)
+    m.button("btnClose", "Back", "procClose", 0.5, 0.87, w=0.225, h=0.073, small=True)
+    return m
+
+
+def main():
+    menus = [main_menu(), select_game(), options(), high_scores(), pause(), in_game()] + instructions() + [
+        slots("menu-load.xml", "Load Game", "Click a saved game to play it. Esc goes back."),
+        slots("menu-save.xml", "Save Game", "Click a slot, type a name and press Enter.")]
+    for m in menus:
+        m.write()
+        print("wrote", m.file)
+    # every text key, for the translations
+    keys = []
+    for m in menus:
+        for kind, kw in m.items:
+            t = kw.get("text", "")
+            if t and not set(t) <= set("0123456789 /") and t not in keys:
+                keys.append(t)
+    with open(os.path.join(HERE, "menu_texts.txt"), "w") as f:
+        f.write("\n".join(keys) + "\n")
+
+
+if __name__ == "__main__":
+    main()
