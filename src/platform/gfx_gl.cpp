@@ -239,6 +239,28 @@ struct UniformCache {
     bool tfactorSet = false;
 };
 
+// Everything a draw depends on, captured when it is issued. Draws with equal
+// states are joined into one GL draw (sprites and particles come in long runs
+// of the same state); memcmp compares them, so the padding is kept zero.
+struct DrawState {
+    VertexFormat format;
+    GlTexture* tex;
+    uint32_t rs[256];
+    uint32_t st0[32];
+    Matrix t[3];
+    Material mat;
+    Light light0;
+    uint32_t light0On;
+};
+
+// The lighting inputs last sent to the shader.
+struct LightKey {
+    Material mat;
+    Light light;
+    Matrix view;
+    uint32_t on, ambient, flags[3];
+};
+
 class GlDevice : public Device {
 public:
     GlDevice(bool depthBuffer, int width, int height) : depth_(depthBuffer), width_(width), height_(height) {
@@ -251,21 +273,7 @@ public:
     HResult SetRenderState(RenderState state, uint32_t value) override {
         uint32_t id = static_cast<uint32_t>(state);
         if (id >= 256) return kInvalidArg;
-        if (rs_[id] == value) return kOk;
         rs_[id] = value;
-        switch (state) {
-        case RenderState::Lighting:
-        case RenderState::Ambient:
-        case RenderState::ColorVertex:
-        case RenderState::LocalViewer:
-        case RenderState::NormalizeNormals:
-        case RenderState::SpecularEnable:
-        case RenderState::DiffuseMaterialSource:
-        case RenderState::SpecularMaterialSource:
-        case RenderState::AmbientMaterialSource:
-        case RenderState::EmissiveMaterialSource: lightDirty_ = true; break;
-        default: break;
-        }
         return kOk;
     }
     HResult GetRenderState(RenderState state, uint32_t* value) override {
@@ -289,10 +297,7 @@ public:
     HResult SetTransform(TransformState which, const Matrix& m) override {
         uint32_t id = static_cast<uint32_t>(which);
         if (id < 1 || id > 3) return kInvalidArg;
-        if (std::memcmp(&transforms_[id - 1], &m, sizeof m) == 0) return kOk;
         transforms_[id - 1] = m;
-        matrixDirty_ = true;
-        if (which == TransformState::View) lightDirty_ = true;
         return kOk;
     }
     HResult GetTransform(TransformState which, Matrix* m) override {
@@ -303,7 +308,6 @@ public:
     }
     HResult SetMaterial(const Material& m) override {
         material_ = m;
-        lightDirty_ = true;
         return kOk;
     }
     HResult GetMaterial(Material* m) override {
@@ -314,13 +318,11 @@ public:
     HResult SetLight(uint32_t index, const Light& light) override {
         if (index >= 8) return kInvalidArg;
         lights_[index] = light;
-        if (index == 0) lightDirty_ = true;
         return kOk;
     }
     HResult LightEnable(uint32_t index, bool enable) override {
         if (index >= 8) return kInvalidArg;
         lightOn_[index] = enable;
-        if (index == 0) lightDirty_ = true;
         return kOk;
     }
     HResult SetTexture(uint32_t stage, Texture* texture) override {
@@ -334,14 +336,19 @@ public:
                                  const uint16_t* indices, uint32_t indexCount) override;
     HResult Clear(uint32_t flags, Color colour, float z) override;
     HResult BeginScene() override {
+        Flush();
         // Someone else may have used the context between frames.
         cache_.valid = false;
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glViewport(0, 0, width_, height_);
         return kOk;
     }
-    HResult EndScene() override { return kOk; }
+    HResult EndScene() override {
+        Flush();
+        return kOk;
+    }
     HResult Present() override {
+        Flush();
         ShowCanvas();
         plat::SwapWindow();
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -365,9 +372,13 @@ public:
     // Draws the canvas into the window's default framebuffer, bars black.
     void ShowCanvas();
 
+    // Sends the joined draws waiting in the batch.
+    void Flush();
+
 private:
-    void ApplyFixedState(VertexFormat format);
-    void ApplyUniforms(VertexFormat format);
+    void Capture(VertexFormat format, DrawState& out) const;
+    void ApplyFixedState(const DrawState& s);
+    void ApplyUniforms(const DrawState& s);
     bool Stream(const void* vertices, size_t vbytes, size_t stride, const uint16_t* indices, size_t ibytes,
                 GLint* baseVertex, size_t* indexOffset);
 
@@ -381,7 +392,16 @@ private:
     bool lightOn_[8] = {};
     GlTexture* bound_[8] = {};
     std::vector<std::unique_ptr<GlTexture>> textures_;
-    bool matrixDirty_ = true, lightDirty_ = true;
+    // the batch: one state, vertices and rebased indices
+    DrawState batch_;
+    std::vector<uint8_t> batchVertices_;
+    std::vector<uint16_t> batchIndices_;
+    uint32_t batchVertexCount_ = 0;
+    // what the shader holds
+    Matrix appliedT_[3];
+    bool appliedTValid_ = false;
+    LightKey appliedLight_;
+    bool appliedLightValid_ = false;
 
     GLuint program_ = 0, vao_[3] = {}, vbo_ = 0, ibo_ = 0, sampler_ = 0;
     GLuint fbo_ = 0, colour_ = 0, depthRb_ = 0;
@@ -581,6 +601,7 @@ Texture* GlDevice::CreateTexture(const Image& image, const TextureOptions& optio
 
 void GlDevice::ReleaseTexture(Texture* texture) {
     if (!texture) return;
+    if (batch_.tex == texture) Flush();
     for (auto it = textures_.begin(); it != textures_.end(); ++it) {
         if (it->get() != texture) continue;
         for (GlTexture*& b : bound_)
@@ -592,7 +613,8 @@ void GlDevice::ReleaseTexture(Texture* texture) {
     }
 }
 
-void GlDevice::ApplyFixedState(VertexFormat format) {
+void GlDevice::ApplyFixedState(const DrawState& s) {
+    VertexFormat format = s.format;
     GlCache& c = cache_;
     bool force = !c.valid;
     auto enable = [&](GLenum cap, bool on, bool& cached) {
@@ -612,34 +634,34 @@ void GlDevice::ApplyFixedState(VertexFormat format) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     // Blending
-    bool blend = rs_[static_cast<uint32_t>(RenderState::AlphaBlendEnable)] != 0;
+    bool blend = s.rs[static_cast<uint32_t>(RenderState::AlphaBlendEnable)] != 0;
     enable(GL_BLEND, blend, c.blend);
     if (blend) {
-        GLenum s = BlendFactor(rs_[static_cast<uint32_t>(RenderState::SrcBlend)]);
-        GLenum d = BlendFactor(rs_[static_cast<uint32_t>(RenderState::DestBlend)]);
-        if (force || s != c.src || d != c.dst) {
-            glBlendFunc(s, d);
-            c.src = s;
-            c.dst = d;
+        GLenum sf = BlendFactor(s.rs[static_cast<uint32_t>(RenderState::SrcBlend)]);
+        GLenum df = BlendFactor(s.rs[static_cast<uint32_t>(RenderState::DestBlend)]);
+        if (force || sf != c.src || df != c.dst) {
+            glBlendFunc(sf, df);
+            c.src = sf;
+            c.dst = df;
         }
     }
     // Depth: no depth buffer means no test and no writes.
-    bool zOn = depth_ && rs_[static_cast<uint32_t>(RenderState::ZEnable)] != ZBuffer::False;
+    bool zOn = depth_ && s.rs[static_cast<uint32_t>(RenderState::ZEnable)] != ZBuffer::False;
     enable(GL_DEPTH_TEST, zOn, c.depthTest);
     if (zOn) {
-        GLenum f = DepthFunc(rs_[static_cast<uint32_t>(RenderState::ZFunc)]);
+        GLenum f = DepthFunc(s.rs[static_cast<uint32_t>(RenderState::ZFunc)]);
         if (force || f != c.depthFunc) {
             glDepthFunc(f);
             c.depthFunc = f;
         }
     }
-    bool mask = rs_[static_cast<uint32_t>(RenderState::ZWriteEnable)] != 0;
+    bool mask = s.rs[static_cast<uint32_t>(RenderState::ZWriteEnable)] != 0;
     if (force || mask != c.depthMask) {
         glDepthMask(mask ? GL_TRUE : GL_FALSE);
         c.depthMask = mask;
     }
     // Culling: the on-screen winding is GL's window winding (no y flip).
-    uint32_t cull = rs_[static_cast<uint32_t>(RenderState::CullMode)];
+    uint32_t cull = s.rs[static_cast<uint32_t>(RenderState::CullMode)];
     bool cullOn = cull == Cull::CW || cull == Cull::CCW;
     enable(GL_CULL_FACE, cullOn, c.cull);
     if (cullOn) {
@@ -650,20 +672,20 @@ void GlDevice::ApplyFixedState(VertexFormat format) {
             c.frontFace = ff;
         }
     }
-    uint32_t fill = rs_[static_cast<uint32_t>(RenderState::FillMode)];
+    uint32_t fill = s.rs[static_cast<uint32_t>(RenderState::FillMode)];
     GLenum pm = fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL;
     if (force || pm != c.polygonMode) {
         glPolygonMode(GL_FRONT_AND_BACK, pm);
         c.polygonMode = pm;
     }
     // Texture and sampler
-    GLuint tex = bound_[0] ? bound_[0]->id : 0;
+    GLuint tex = s.tex ? s.tex->id : 0;
     if (force || tex != c.texture) {
         glBindTexture(GL_TEXTURE_2D, tex);
         c.texture = tex;
     }
     if (tex) {
-        const uint32_t* st = stages_[0];
+        const uint32_t* st = s.st0;
         GLint ws = AddressMode(st[static_cast<uint32_t>(StageState::AddressU)]);
         GLint wt = AddressMode(st[static_cast<uint32_t>(StageState::AddressV)]);
         GLint mag = st[static_cast<uint32_t>(StageState::MagFilter)] == MagFilter::Linear ? GL_LINEAR : GL_NEAREST;
@@ -682,7 +704,7 @@ void GlDevice::ApplyFixedState(VertexFormat format) {
     if (force) {
         // a fresh cache: every uniform is sent again
         uc_ = UniformCache{};
-        matrixDirty_ = lightDirty_ = true;
+        appliedTValid_ = appliedLightValid_ = false;
     }
     c.valid = true;
 }
@@ -707,30 +729,32 @@ void NormalMatrix(const Matrix& m, float out[9]) {
         for (int j = 0; j < 3; ++j) out[k * 3 + j] = cof[k][j] * inv;
 }
 
-void GlDevice::ApplyUniforms(VertexFormat format) {
+void GlDevice::ApplyUniforms(const DrawState& s) {
+    VertexFormat format = s.format;
     int mode = format == VertexFormat::Sprite ? 1 : 0;
     if (mode != uc_.mode) glUniform1i(u_.mode, uc_.mode = mode);
-    bool lit = mode == 0 && rs_[static_cast<uint32_t>(RenderState::Lighting)] != 0;
+    bool lit = mode == 0 && s.rs[static_cast<uint32_t>(RenderState::Lighting)] != 0;
     if (mode == 0) {
-        if (matrixDirty_) {
-            Matrix wv = MatrixMultiply(transforms_[0], transforms_[1]);
-            Matrix wvp = MatrixMultiply(wv, transforms_[2]);
+        if (!appliedTValid_ || std::memcmp(appliedT_, s.t, sizeof appliedT_) != 0) {
+            for (int i = 0; i < 3; ++i) appliedT_[i] = s.t[i];
+            appliedTValid_ = true;
+            Matrix wv = MatrixMultiply(s.t[0], s.t[1]);
+            Matrix wvp = MatrixMultiply(wv, s.t[2]);
             glUniformMatrix4fv(u_.wvp, 1, GL_FALSE, &wvp.m[0][0]);
             glUniformMatrix4fv(u_.wv, 1, GL_FALSE, &wv.m[0][0]);
             float n[9];
             NormalMatrix(wv, n);
             glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, n);
-            matrixDirty_ = false;
         }
         if (int l = lit ? 1 : 0; l != uc_.lighting) glUniform1i(u_.lighting, uc_.lighting = l);
         if (lit) {
             // Material sources: a vertex colour the format lacks falls back to the material.
-            bool cv = rs_[static_cast<uint32_t>(RenderState::ColorVertex)] != 0;
+            bool cv = s.rs[static_cast<uint32_t>(RenderState::ColorVertex)] != 0;
             bool hasDiffuse = format == VertexFormat::Quad;
             auto src = [&](RenderState r) {
-                uint32_t s = rs_[static_cast<uint32_t>(r)];
+                uint32_t v = s.rs[static_cast<uint32_t>(r)];
                 if (!cv) return 0;
-                if (s == MaterialSource::Color1 && hasDiffuse) return 1;
+                if (v == MaterialSource::Color1 && hasDiffuse) return 1;
                 return 0;  // no lit format carries a specular colour
             };
             int sv[4] = {src(RenderState::DiffuseMaterialSource), src(RenderState::SpecularMaterialSource),
@@ -739,22 +763,34 @@ void GlDevice::ApplyUniforms(VertexFormat format) {
                 glUniform4i(u_.src, sv[0], sv[1], sv[2], sv[3]);
                 std::memcpy(uc_.src, sv, sizeof sv);
             }
-            if (lightDirty_) {
-                const Material& m = material_;
+            LightKey key;
+            std::memset(static_cast<void*>(&key), 0, sizeof key);
+            key.mat = s.mat;
+            key.light = s.light0;
+            key.view = s.t[1];
+            key.on = s.light0On;
+            key.ambient = s.rs[static_cast<uint32_t>(RenderState::Ambient)];
+            key.flags[0] = s.rs[static_cast<uint32_t>(RenderState::SpecularEnable)];
+            key.flags[1] = s.rs[static_cast<uint32_t>(RenderState::LocalViewer)];
+            key.flags[2] = s.rs[static_cast<uint32_t>(RenderState::NormalizeNormals)];
+            if (!appliedLightValid_ || std::memcmp(&key, &appliedLight_, sizeof key) != 0) {
+                std::memcpy(static_cast<void*>(&appliedLight_), &key, sizeof key);
+                appliedLightValid_ = true;
+                const Material& m = s.mat;
                 glUniform4f(u_.matDiffuse, m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
                 glUniform4f(u_.matAmbient, m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a);
                 glUniform4f(u_.matSpecular, m.specular.r, m.specular.g, m.specular.b, m.specular.a);
                 glUniform4f(u_.matEmissive, m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a);
                 glUniform1f(u_.power, m.power);
                 float amb[4];
-                ColourToVec(rs_[static_cast<uint32_t>(RenderState::Ambient)], amb);
+                ColourToVec(s.rs[static_cast<uint32_t>(RenderState::Ambient)], amb);
                 glUniform3f(u_.globalAmbient, amb[0], amb[1], amb[2]);
-                const Light& l = lights_[0];
-                int on = lightOn_[0] ? 1 : 0;
+                const Light& l = s.light0;
+                int on = s.light0On ? 1 : 0;
                 glUniform1i(u_.lightOn, on);
                 if (on) {
                     // Towards the light in camera space: -normalize(dir * View).
-                    const Matrix& v = transforms_[1];
+                    const Matrix& v = s.t[1];
                     float dx = l.direction.x * v.m[0][0] + l.direction.y * v.m[1][0] + l.direction.z * v.m[2][0];
                     float dy = l.direction.x * v.m[0][1] + l.direction.y * v.m[1][1] + l.direction.z * v.m[2][1];
                     float dz = l.direction.x * v.m[0][2] + l.direction.y * v.m[1][2] + l.direction.z * v.m[2][2];
@@ -767,17 +803,16 @@ void GlDevice::ApplyUniforms(VertexFormat format) {
                     glUniform3f(u_.lightSpecular, l.specular.r, l.specular.g, l.specular.b);
                     glUniform3f(u_.lightAmbient, l.ambient.r, l.ambient.g, l.ambient.b);
                 }
-                int fl[3] = {rs_[static_cast<uint32_t>(RenderState::SpecularEnable)] ? 1 : 0,
-                             rs_[static_cast<uint32_t>(RenderState::LocalViewer)] ? 1 : 0,
-                             rs_[static_cast<uint32_t>(RenderState::NormalizeNormals)] ? 1 : 0};
+                int fl[3] = {s.rs[static_cast<uint32_t>(RenderState::SpecularEnable)] ? 1 : 0,
+                             s.rs[static_cast<uint32_t>(RenderState::LocalViewer)] ? 1 : 0,
+                             s.rs[static_cast<uint32_t>(RenderState::NormalizeNormals)] ? 1 : 0};
                 glUniform3i(u_.flags, fl[0], fl[1], fl[2]);
-                lightDirty_ = false;
             }
         }
     }
     // Texture stage 0
-    const uint32_t* st = stages_[0];
-    int hasTex = bound_[0] ? 1 : 0;
+    const uint32_t* st = s.st0;
+    int hasTex = s.tex ? 1 : 0;
     if (hasTex != uc_.hasTex) glUniform1i(u_.hasTex, uc_.hasTex = hasTex);
     int co[3] = {static_cast<int>(st[1]), static_cast<int>(st[2] & 0xF), static_cast<int>(st[3] & 0xF)};
     int ao[3] = {static_cast<int>(st[4]), static_cast<int>(st[5] & 0xF), static_cast<int>(st[6] & 0xF)};
@@ -789,7 +824,7 @@ void GlDevice::ApplyUniforms(VertexFormat format) {
         glUniform3i(u_.alphaOp, ao[0], ao[1], ao[2]);
         std::memcpy(uc_.alphaOp, ao, sizeof ao);
     }
-    Color tf = rs_[static_cast<uint32_t>(RenderState::TextureFactor)];
+    Color tf = s.rs[static_cast<uint32_t>(RenderState::TextureFactor)];
     if (!uc_.tfactorSet || tf != uc_.tfactor) {
         float v[4];
         ColourToVec(tf, v);
@@ -798,14 +833,14 @@ void GlDevice::ApplyUniforms(VertexFormat format) {
         uc_.tfactorSet = true;
     }
     // Specular is added when enabled; lit draws computed it, unlit ones pass the vertex's.
-    int addSpec = rs_[static_cast<uint32_t>(RenderState::SpecularEnable)] ? 1 : 0;
+    int addSpec = s.rs[static_cast<uint32_t>(RenderState::SpecularEnable)] ? 1 : 0;
     if (addSpec != uc_.addSpecular) glUniform1i(u_.addSpecular, uc_.addSpecular = addSpec);
-    int af = rs_[static_cast<uint32_t>(RenderState::AlphaTestEnable)]
-                 ? static_cast<int>(rs_[static_cast<uint32_t>(RenderState::AlphaFunc)])
+    int af = s.rs[static_cast<uint32_t>(RenderState::AlphaTestEnable)]
+                 ? static_cast<int>(s.rs[static_cast<uint32_t>(RenderState::AlphaFunc)])
                  : 8;
     if (af < 1 || af > 8) af = 8;
     if (af != uc_.alphaFunc) glUniform1i(u_.alphaFunc, uc_.alphaFunc = af);
-    float ar = static_cast<float>(rs_[static_cast<uint32_t>(RenderState::AlphaRef)] & 255);
+    float ar = static_cast<float>(s.rs[static_cast<uint32_t>(RenderState::AlphaRef)] & 255);
     if (ar != uc_.alphaRef) glUniform1f(u_.alphaRef, uc_.alphaRef = ar);
 }
 
@@ -842,6 +877,18 @@ bool GlDevice::Stream(const void* vertices, size_t vbytes, size_t stride, const 
     return true;
 }
 
+void GlDevice::Capture(VertexFormat format, DrawState& out) const {
+    std::memset(static_cast<void*>(&out), 0, sizeof out);
+    out.format = format;
+    out.tex = bound_[0];
+    std::memcpy(out.rs, rs_, sizeof out.rs);
+    std::memcpy(out.st0, stages_[0], sizeof out.st0);
+    for (int i = 0; i < 3; ++i) out.t[i] = transforms_[i];
+    out.mat = material_;
+    out.light0 = lights_[0];
+    out.light0On = lightOn_[0] ? 1 : 0;
+}
+
 HResult GlDevice::DrawIndexedTriangles(VertexFormat format, const void* vertices, uint32_t vertexCount,
                                        const uint16_t* indices, uint32_t indexCount) {
     size_t stride;
@@ -854,18 +901,53 @@ HResult GlDevice::DrawIndexedTriangles(VertexFormat format, const void* vertices
     if (!vertices || !indices || vertexCount == 0 || indexCount == 0 || indexCount % 3 != 0) return kInvalidArg;
     for (uint32_t i = 0; i < indexCount; ++i)
         if (indices[i] >= vertexCount) return kInvalidArg;
-    ApplyFixedState(format);
-    ApplyUniforms(format);
-    GLint base = 0;
-    size_t ioff = 0;
-    Stream(vertices, stride * vertexCount, stride, indices, sizeof(uint16_t) * indexCount, &base, &ioff);
-    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(ioff), base);
+    DrawState st;
+    Capture(format, st);
+    bool join = !batchIndices_.empty() && batchVertexCount_ + vertexCount <= 65536 &&
+                batchVertices_.size() + stride * vertexCount <= (1u << 20) &&
+                std::memcmp(&st, &batch_, sizeof st) == 0;
+    if (!join) {
+        Flush();
+        std::memcpy(static_cast<void*>(&batch_), &st, sizeof st);
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
+    batchVertices_.insert(batchVertices_.end(), bytes, bytes + stride * vertexCount);
+    uint16_t base = static_cast<uint16_t>(batchVertexCount_);
+    size_t at = batchIndices_.size();
+    batchIndices_.resize(at + indexCount);
+    for (uint32_t i = 0; i < indexCount; ++i) batchIndices_[at + i] = static_cast<uint16_t>(indices[i] + base);
+    batchVertexCount_ += vertexCount;
     return kOk;
 }
 
+void GlDevice::Flush() {
+    if (batchIndices_.empty()) return;
+    const DrawState& st = batch_;
+    size_t stride = st.format == VertexFormat::Quad     ? sizeof(QuadVertex)
+                    : st.format == VertexFormat::Sprite ? sizeof(SpriteVertex)
+                                                         : sizeof(MeshVertex);
+    ApplyFixedState(st);
+    ApplyUniforms(st);
+    GLint base = 0;
+    size_t ioff = 0;
+    Stream(batchVertices_.data(), batchVertices_.size(), stride, batchIndices_.data(),
+           sizeof(uint16_t) * batchIndices_.size(), &base, &ioff);
+    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(batchIndices_.size()), GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(ioff), base);
+    batchVertices_.clear();
+    batchIndices_.clear();
+    batchVertexCount_ = 0;
+}
+
 HResult GlDevice::Clear(uint32_t flags, Color colour, float z) {
-    if (!cache_.valid) ApplyFixedState(VertexFormat::Sprite);
+    Flush();
+    if (!cache_.valid) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glViewport(0, 0, width_, height_);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    if ((flags & ClearFlag::ZBuffer) && !depth_ && !(flags & ClearFlag::Target)) return kInvalidArg;
     GLbitfield bits = 0;
     if (flags & ClearFlag::Target) {
         float c[4];
@@ -875,12 +957,12 @@ HResult GlDevice::Clear(uint32_t flags, Color colour, float z) {
     }
     if ((flags & ClearFlag::ZBuffer) && depth_) {
         glClearDepth(std::min(1.0f, std::max(0.0f, z)));
-        if (!cache_.depthMask) glDepthMask(GL_TRUE);
+        // the clear writes depth whatever the write state says
+        glDepthMask(GL_TRUE);
+        cache_.depthMask = true;
         bits |= GL_DEPTH_BUFFER_BIT;
     }
-    if ((flags & ClearFlag::ZBuffer) && !depth_ && !(flags & ClearFlag::Target)) return kInvalidArg;
     if (bits) glClear(bits);
-    if ((bits & GL_DEPTH_BUFFER_BIT) && !cache_.depthMask) glDepthMask(GL_FALSE);
     return kOk;
 }
 
@@ -918,6 +1000,7 @@ void ReadBack(int w, int h, Image& out) {
 }
 
 bool GlDevice::ReadCanvas(Image& out) {
+    Flush();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     ReadBack(width_, height_, out);
     cache_.valid = false;
@@ -925,6 +1008,7 @@ bool GlDevice::ReadCanvas(Image& out) {
 }
 
 bool GlDevice::ReadWindow(Image& out) {
+    Flush();
     ShowCanvas();
     int dw = 0, dh = 0;
     plat::GetDrawableSize(dw, dh);
