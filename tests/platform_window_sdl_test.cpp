@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -130,6 +132,41 @@ TEST_F(SdlWindow, SettingTheCursorGivesOneMove) {
     int here = 0;
     for (const Message& m : Only(Drain(200), {Msg::MouseMove})) here += m.p2 == MakePointParam(200, 150);
     EXPECT_EQ(here, 1);
+}
+
+// Real X key events (xdotool sends them to the window itself, so the focus
+// does not matter): SDL's own keyboard handling and text input end up as
+// the same messages. Two xdotool runs at once on one display disturb each
+// other's modifiers; the suite runs this test once.
+TEST_F(SdlWindow, RealKeyEventsThroughX) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window_), &info) || info.subsystem != SDL_SYSWM_X11)
+        GTEST_SKIP() << "not an X11 window";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    std::string cmd = "xdotool key --window " + std::to_string(static_cast<unsigned long>(info.info.x11.window)) +
+                      " a shift+b Return BackSpace alt+Return";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<Message> got;
+    uint32_t start = plat::Milliseconds();
+    while (plat::Milliseconds() - start < 2000) {
+        for (const Message& m : Drain()) got.push_back(m);
+        if (!Only(got, {Msg::Command}).empty()) break;
+        SDL_Delay(10);
+    }
+    auto m = Only(got, {Msg::KeyDown, Msg::Char, Msg::Command});
+    // a: 'A' then 'a'; shift+b: Shift, 'B' then 'B'; Return 13; Backspace 8;
+    // Alt+Enter: the command only (the keypad depends on the display's Num
+    // Lock, so it is left to the tests above)
+    std::vector<std::pair<uint32_t, uint32_t>> want = {
+        {Msg::KeyDown, 'A'},    {Msg::Char, 'a'},       {Msg::KeyDown, Vk::Shift}, {Msg::KeyDown, 'B'},
+        {Msg::Char, 'B'},       {Msg::KeyDown, Vk::Return}, {Msg::Char, 13},      {Msg::KeyDown, Vk::Back},
+        {Msg::Char, 8},         {Msg::Command, kCommandToggleFullScreen}};
+    ASSERT_EQ(m.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(m[i].id, want[i].first) << i;
+        EXPECT_EQ(m[i].p1 & 0xFFFF, want[i].second) << i;
+    }
 }
 
 TEST_F(SdlWindow, CanvasLetterboxedInAWideWindow) {
