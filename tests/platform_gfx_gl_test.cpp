@@ -399,6 +399,12 @@ TEST_F(GlDeviceTest, CanvasIsLetterboxedInAWideWindow) {
         SDL_SetWindowSize(w, 800, 600);
         GTEST_SKIP() << "the display did not resize the window";
     }
+    // the GL back buffer takes the new size at a swap
+    for (int i = 0; i < 3; ++i) {
+        dev_->Present();
+        plat::PumpEvents();
+    }
+    dev_->BeginScene();
     Unlit2D();
     dev_->Clear(ClearFlag::Target, 0xFF0000FFu, 1.0f);
     Sprite(-0.5f, -0.5f, 9.5f, 9.5f, 0xFFFF0000u);  // top-left 10 x 10 of the canvas
