@@ -8,8 +8,16 @@
 
 namespace plat::script {
 
-// Resets queue, key states, cursor, Caps Lock and joystick; selects the
-// scripted back end (no SDL window is opened by anything afterwards).
+// Resets queue, key states, cursor, Caps Lock, joystick, the stand-in
+// window and its sizes; selects the scripted back end (no SDL window is
+// opened by anything afterwards). The window procedure stays installed and
+// the clock is left alone (plat::script::SetClock in clock.h).
+//
+// Characters are those of a US layout with Num Lock on; Shift is the held
+// state of Vk::Shift (SetKeyHeld), Caps Lock the scripted toggle. With
+// Vk::Menu held, keys are system keys and Alt+Enter is the command 40003.
+// With the scripted clock, WaitMessage on an empty queue moves the clock on
+// by the time waited, so a waiting loop never hangs a test in real time.
 void Reset();
 bool Active();
 
