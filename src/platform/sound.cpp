@@ -162,7 +162,7 @@ void StartChannel(int idx) {
 Mix_Chunk* LoadChunk(const char* gamePath) {
     if (!gamePath || !*gamePath) return nullptr;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(gamePath, bytes) || bytes.empty()) return nullptr;
+    if (!ReadWholeFile(gamePath, bytes) || bytes.empty() || bytes.size() > 0x7FFFFFFFu) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return nullptr;
     return Mix_LoadWAV_RW(rw, 1);  // decodes everything; the bytes may go
@@ -641,7 +641,7 @@ void CloseMidi() {
 MidiHandle MidiLoad(const char* gamePath) {
     if (!g_open || !g_midiOpen || !gamePath || !*gamePath) return 0;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(gamePath, bytes) || bytes.empty()) return 0;
+    if (!ReadWholeFile(gamePath, bytes) || bytes.empty() || bytes.size() > 0x7FFFFFFFu) return 0;
     double seconds = MidiSeconds(bytes);
     if (seconds < 0) return 0;  // not a standard MIDI file
     size_t slot = FreeSlot(g_midi);
