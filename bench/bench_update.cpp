@@ -2,6 +2,10 @@
 // crystals and 5 bonuses, 16 ms frames on the scripted clock.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/utility.h"
@@ -17,7 +21,18 @@ struct Snapshot {
     Actor player;
 };
 
+// The game logs what it cannot load; keep that out of the caller's folder.
+void EnterScratchFolder() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qv_bench_XXXXXX";
+    if (mkdtemp(pattern.data()) && chdir(pattern.c_str()) == 0) return;
+}
+
 uint32_t BuildBusyLevel() {
+    EnterScratchFolder();
     ResetAll();
     LevelData& L = Levels[1];
     L = LevelData{};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/game/level_builder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ using namespace gametest;
 // lowered by the button at (2, 4).
 class BridgeTest : public ::testing::Test {
 protected:
+    qvtest::TempDir dir_;  // the log and any file the game writes go here
     void SetUp() override {
         ResetAll();
         MakeLevel(1,

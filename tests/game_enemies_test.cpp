@@ -5,6 +5,7 @@
 
 #include "app/utility.h"
 #include "fixtures/game/level_builder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ using namespace gametest;
 // 6; column 12: a corridor from row 1 to row 9. The player waits at (14, 12).
 class EnemyTest : public ::testing::Test {
 protected:
+    qvtest::TempDir dir_;  // the log and any file the game writes go here
     void SetUp() override {
         ResetAll();
         MakeLevel(1,

@@ -4,6 +4,7 @@
 
 #include "app/utility.h"
 #include "fixtures/game/level_builder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ using namespace gametest;
 // A 5 x 3 room of path cells at columns 1..5, rows 1..3.
 class PickupTest : public ::testing::Test {
 protected:
+    qvtest::TempDir dir_;  // the log and any file the game writes go here
     void SetUp() override {
         ResetAll();
         MakeLevel(1,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fixtures/game/level_builder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ void PlusLevel() {
 
 class PlayerTest : public ::testing::Test {
 protected:
+    qvtest::TempDir dir_;  // the log and any file the game writes go here
     void SetUp() override {
         ResetAll();
         PlusLevel();

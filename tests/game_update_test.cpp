@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/game/level_builder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -9,6 +10,7 @@ using namespace gametest;
 
 class UpdateTest : public ::testing::Test {
 protected:
+    qvtest::TempDir dir_;  // the log and any file the game writes go here
     void SetUp() override {
         ResetAll();
         MakeLevel(1, {"#################", "#.......#########", "#.#####.#########", "#.......#########"}, 1, 1);
