@@ -354,10 +354,19 @@ int CheckFile(const char* path, std::string graphics, float minSpare, bool quiet
     }
     uint32_t count = std::min<uint32_t>(LevelCount, MAX_LEVELS - 1);
     if (!quiet) std::printf("%s: %u levels\n", path, LevelCount);
+    for (int n : numbers)
+        if (n > int(LevelCount))
+            rep.error("level %d is never played: a game ends after level %u, the number of level headers", n,
+                      LevelCount);
     for (uint32_t n = 1; n <= count; ++n) {
         rep.level = int(n);
+        if (std::find(numbers.begin(), numbers.end(), int(n)) == numbers.end()) {
+            rep.error("is played, but no block of the file is numbered %u", n);
+            continue;
+        }
         CheckLevel(rep, Levels[n], graphics, minSpare);
     }
+    rep.level = 0;
     return 0;
 }
 

@@ -1,0 +1,112 @@
+// The mission checker, run as the program it is: on the three campaigns the
+// build ships, and on small broken files, one for each kind of problem.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+const std::string kChecker = std::string(QV_GAME_DIR) + "/../mission_check";
+const std::string kFixtures = std::string(QV_FIXTURES) + "/tools/";
+
+struct CheckRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+CheckRun Check(const std::string& args) {
+    CheckRun r;
+    std::string cmd = "'" + kChecker + "' " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+TEST(MissionCheck, ShippedCampaignsHaveNoErrorsAndTimeToSpare) {
+    struct Campaign {
+        const char* file;
+        int minLevels;
+    } campaigns[] = {{"mission1.dat", 10}, {"mission2.dat", 15}, {"mission3.dat", 20}};
+    for (const Campaign& c : campaigns) {
+        std::string path = std::string(QV_GAME_DIR) + "/" + c.file;
+        CheckRun r = Check("--min-spare 25 " + Quoted(path));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("0 error(s)"), std::string::npos) << r.output;
+        unsigned levels = 0;
+        size_t at = r.output.find(" levels\n");
+        ASSERT_NE(at, std::string::npos) << r.output;
+        size_t start = r.output.rfind(' ', at - 1);
+        levels = unsigned(std::stoul(r.output.substr(start + 1, at - start - 1)));
+        EXPECT_GE(levels, unsigned(c.minLevels)) << c.file;
+        // every level was walked and timed
+        size_t walks = 0;
+        for (size_t pos = 0; (pos = r.output.find(" spare)", pos)) != std::string::npos; ++pos) ++walks;
+        EXPECT_EQ(walks, levels) << r.output;
+    }
+}
+
+TEST(MissionCheck, ReportsEachKindOfProblem) {
+    struct Case {
+        const char* file;
+        const char* expected;
+    } cases[] = {
+        {"gap.dat", "is numbered 3, expected 2"},
+        {"gap.dat", "level 3 is never played"},
+        {"repeat.dat", "is numbered 1, expected 2"},
+        {"capacity.dat", "entries beyond the 20 a section holds were skipped"},
+        {"long_line.dat", "longer than 79 characters"},
+        {"long_line.dat", "reading stopped early"},
+        {"unreachable.dat", "3 of 59 crystals cannot be reached from the start: (7, 8) (8, 8) (9, 8)"},
+        {"locked_button.dat", "cannot be reached"},
+        {"locked_button.dat", "bridge 1 is never lowered"},
+        {"diagonal_bridge.dat", "not in one row or one column"},
+        {"one_cell_bridge.dat", "both ends are the same cell"},
+        {"spawn_off.dat", "enemy 1 at (17, 4) is off the board"},
+        {"spawn_block.dat", "bonus 1 at (5, 5) is not on a path cell"},
+        {"start_block.dat", "player start (5, 5) is not on a path cell"},
+        {"bad_kind.dat", "bonus 1 has kind 7"},
+        {"bad_kind.dat", "enemy 1 has type 6"},
+        {"slow.dat", "longer than the 60 s the level gives"},
+    };
+    for (const Case& c : cases) {
+        CheckRun r = Check(Quoted(kFixtures + c.file));
+        EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.file << "\n" << r.output;
+    }
+}
+
+TEST(MissionCheck, AskedSpareIsAnErrorOnlyWhenAsked) {
+    CheckRun loose = Check(Quoted(kFixtures + "tight.dat"));
+    EXPECT_EQ(loose.exitCode, 0) << loose.output;
+    CheckRun strict = Check("--min-spare 25 " + Quoted(kFixtures + "tight.dat"));
+    EXPECT_EQ(strict.exitCode, 1) << strict.output;
+    EXPECT_NE(strict.output.find("to spare (at least 25 % asked)"), std::string::npos) << strict.output;
+}
+
+TEST(MissionCheck, CrystalsBehindAReachableButtonCount) {
+    // the ring's bottom row is cut by a gap; the bridge over it is lowered by
+    // a button on the ring, so every crystal can be taken
+    CheckRun r = Check("--min-spare 25 " + Quoted(kFixtures + "ok_bridge.dat"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("53 crystals"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("of 90 s"), std::string::npos) << r.output;  // one time bonus
+}
+
+TEST(MissionCheck, UsageAndMissingFiles) {
+    EXPECT_EQ(Check("").exitCode, 2);
+    EXPECT_EQ(Check("--bogus x").exitCode, 2);
+    CheckRun r = Check(Quoted(kFixtures + "no_such_file.dat"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("cannot be opened"), std::string::npos) << r.output;
+}
+
+}  // namespace
