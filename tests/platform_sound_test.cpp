@@ -289,6 +289,59 @@ TEST_F(MidiTest, StartingAnotherTrackReplacesTheFirst) {
     EXPECT_FALSE(plat::MidiPlay(a, 0));
 }
 
+// A format-1 file: the tempo map in its first track (120 bpm, then 60 bpm
+// from tick 480), the notes in the second with running status. One pass is
+// 0.5 s + 240 ticks at 60 bpm = 1.0 s.
+Bytes TwoTrackMidi() {
+    Bytes tempo, notes;
+    auto var = [](Bytes& b, uint32_t v) { VarLen(b, v); };
+    var(tempo, 0);
+    tempo.insert(tempo.end(), {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+    var(tempo, 480);
+    tempo.insert(tempo.end(), {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40});
+    var(tempo, 0);
+    tempo.insert(tempo.end(), {0xFF, 0x2F, 0x00});
+    var(notes, 0);
+    notes.insert(notes.end(), {0xFF, 0x03, 0x04, 'l', 'e', 'a', 'd'});
+    var(notes, 0);
+    notes.insert(notes.end(), {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7});  // GM on
+    var(notes, 0);
+    notes.insert(notes.end(), {0xC0, 0x00});
+    var(notes, 0);
+    notes.insert(notes.end(), {0x90, 60, 100});
+    var(notes, 240);
+    notes.insert(notes.end(), {60, 0});  // running status: note off by velocity 0
+    var(notes, 420);
+    notes.insert(notes.end(), {67, 110});
+    var(notes, 60);
+    notes.insert(notes.end(), {67, 0});
+    var(notes, 0);
+    notes.insert(notes.end(), {0xFF, 0x2F, 0x00});
+    Bytes f = {'M', 'T', 'h', 'd'};
+    Be32(f, 6);
+    Be16(f, 1);
+    Be16(f, 2);
+    Be16(f, 480);
+    for (const Bytes* t : {&tempo, &notes}) {
+        f.insert(f.end(), {'M', 'T', 'r', 'k'});
+        Be32(f, static_cast<uint32_t>(t->size()));
+        Append(f, *t);
+    }
+    return f;
+}
+
+TEST_F(MidiTest, LengthFollowsTheTempoMapOfAllTracks) {
+    ASSERT_TRUE(WriteFile(dir.File("two.mid"), TwoTrackMidi()));
+    plat::MidiHandle t = plat::MidiLoad("two.mid");
+    ASSERT_NE(t, 0u);
+    ASSERT_TRUE(plat::MidiPlay(t, 0));
+    uint64_t start = plat::MixedFrames();
+    while (plat::MidiPlaying(t) && plat::MixedFrames() - start < 44100 * 3) plat::SleepMs(1);
+    uint64_t played = plat::MixedFrames() - start;
+    EXPECT_GE(played, 44100u);
+    EXPECT_LE(played, 44100u + 3 * 512);
+}
+
 // ---- heard at the output ----
 
 class DiskAudioTest : public ::testing::Test {
@@ -380,6 +433,32 @@ TEST_F(DiskAudioTest, RepeatIsHeardAsASecondPass) {
     EXPECT_GT(secondNote, 1000);
     EXPECT_GT(secondNote, 3 * betweenPasses);
     EXPECT_LT(end - start, 44100u * 13 / 10) << "two passes, then the end";
+}
+
+// The last note of a format-1 file with a tempo change is heard whole: the
+// end the player computes is the synthesizer's end.
+TEST_F(DiskAudioTest, LastNoteAfterATempoChangeIsNotCut) {
+    if (plat::FindSoundfont().empty()) {
+        plat::CloseOutput();
+        GTEST_SKIP() << "no General MIDI soundfont installed";
+    }
+    ASSERT_TRUE(plat::OpenMidi());
+    ASSERT_TRUE(WriteFile(dir.File("two.mid"), TwoTrackMidi()));
+    plat::MidiHandle t = plat::MidiLoad("two.mid");
+    ASSERT_NE(t, 0u);
+    uint64_t start = plat::MixedFrames();
+    ASSERT_TRUE(plat::MidiPlay(t, 0));
+    while (plat::MidiPlaying(t)) plat::SleepMs(5);
+    plat::CloseMidi();
+    plat::CloseOutput();
+
+    Capture heard(capture);
+    const uint64_t ms = 441 / 10;
+    // First note 0 to 0.25 s; second note 0.875 s (tick 660) to 1.0 s.
+    EXPECT_GT(heard.Peak(start + 20 * ms, start + 200 * ms), 1000);
+    EXPECT_LT(heard.Peak(start + 800 * ms, start + 865 * ms), heard.Peak(start + 885 * ms, start + 990 * ms) / 3)
+        << "the second note starts where the tempo map puts it";
+    EXPECT_GT(heard.Peak(start + 885 * ms, start + 990 * ms), 1000);
 }
 
 }  // namespace
