@@ -308,11 +308,14 @@ void ReadBlock(MissionReader& in) {
 }  // namespace
 
 LevelData& ActiveLevel() {
-    static LevelData outside;
+    // Nothing in play writes into this record: it has no entries and no bridges.
+    static LevelData outside = [] {
+        LevelData empty;
+        for (auto& column : empty.map)
+            for (auto& cell : column) cell = 2;  // empty cells
+        return empty;
+    }();
     if (CurrentLevel < static_cast<uint32_t>(MAX_LEVELS)) return Levels[CurrentLevel];
-    outside = LevelData{};
-    for (auto& column : outside.map)
-        for (auto& cell : column) cell = 2;  // empty
     return outside;
 }
 
