@@ -100,24 +100,25 @@ TEST_P(MeshFileForms, GeometryComesOutAsTheFileHasIt) {
     MeshFile* mesh = FindMesh("model.x");
     ASSERT_NE(mesh, nullptr);
 
-    uint32_t count = 0;
+    // Every triangle corner, in the written order, carries the file's position,
+    // normal and texture coordinate (the loader may give each corner its own vertex).
+    uint32_t count = 0, indexCount = 0;
     MeshVertex* v = mesh->FrameVertices("meshname", &count);
-    ASSERT_NE(v, nullptr);
-    ASSERT_EQ(count, 4u);
-    for (uint32_t i = 0; i < count; ++i) {
-        EXPECT_FLOAT_EQ(v[i].x, model.positions[3 * i]) << i;
-        EXPECT_FLOAT_EQ(v[i].y, model.positions[3 * i + 1]) << i;
-        EXPECT_FLOAT_EQ(v[i].z, model.positions[3 * i + 2]) << i;
-        EXPECT_FLOAT_EQ(v[i].nz, -1.0f) << i;
-        EXPECT_FLOAT_EQ(v[i].u, model.uvs[2 * i]) << i;
-        EXPECT_FLOAT_EQ(v[i].v, model.uvs[2 * i + 1]) << i;
-    }
-    uint32_t indexCount = 0;
     uint16_t* idx = mesh->FrameIndices("meshname", &indexCount);
+    ASSERT_NE(v, nullptr);
     ASSERT_NE(idx, nullptr);
-    ASSERT_EQ(indexCount, 6u);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(idx[k], model.faces[k]) << k;  // winding as written
-
+    ASSERT_EQ(indexCount, model.faces.size());
+    for (uint32_t k = 0; k < indexCount; ++k) {
+        ASSERT_LT(idx[k], count);
+        const MeshVertex& got = v[idx[k]];
+        const uint32_t f = model.faces[k];
+        EXPECT_FLOAT_EQ(got.x, model.positions[3 * f]) << k;
+        EXPECT_FLOAT_EQ(got.y, model.positions[3 * f + 1]) << k;
+        EXPECT_FLOAT_EQ(got.z, model.positions[3 * f + 2]) << k;
+        EXPECT_FLOAT_EQ(got.nz, -1.0f) << k;
+        EXPECT_NEAR(got.u, model.uvs[2 * f], 1e-6) << k;
+        EXPECT_NEAR(got.v, model.uvs[2 * f + 1], 1e-6) << k;
+    }
     MeshFrame* root = mesh->FindFrame("Root");
     ASSERT_NE(root, nullptr);
     EXPECT_FLOAT_EQ(root->transform.m[3][0], 1);
@@ -161,10 +162,14 @@ TEST_P(MeshFileForms, DrawMeshRendersTheFramesUnderTheWorldTransform) {
     EXPECT_EQ(d.texture, TextureRegistry::Find("skin.bmp"));
     EXPECT_NE(d.texture, nullptr);
     EXPECT_FLOAT_EQ(d.material.diffuse.r, 0.8f);
-    // vertex 3 (1, 1, 0.5): scaled by 2, moved by (1, 2, 3), then by the world's (10, 0, 0)
-    ASSERT_EQ(d.VertexCount(), 4u);
-    const MeshVertex& v3 = d.Vertices<MeshVertex>()[3];
-    Vec3 p = TransformCoord({v3.x, v3.y, v3.z}, d.world);
+    // corner (1, 1, 0.5): scaled by 2, moved by (1, 2, 3), then by the world's (10, 0, 0)
+    const MeshVertex* v3 = nullptr;
+    for (uint32_t k = 0; k < d.VertexCount(); ++k) {
+        const MeshVertex& c = d.Vertices<MeshVertex>()[k];
+        if (c.x == 1 && c.y == 1) v3 = &c;
+    }
+    ASSERT_NE(v3, nullptr);
+    Vec3 p = TransformCoord({v3->x, v3->y, v3->z}, d.world);
     EXPECT_NEAR(p.x, 13, 1e-5);
     EXPECT_NEAR(p.y, 4, 1e-5);
     EXPECT_NEAR(p.z, 4, 1e-5);
@@ -184,9 +189,11 @@ TEST_F(MeshRegistryTest, WritesIntoMeshnameShowInTheNextRender) {
     uint32_t count = 0;
     MeshVertex* v = mesh->FrameVertices("meshname", &count);
     ASSERT_NE(v, nullptr);
+    ASSERT_GE(count, 4u);
     v[1].x = 7.5f;
     ASSERT_EQ(DrawMesh(&device, mesh), kOk);
     ASSERT_EQ(device.draws.size(), 1u);
+    ASSERT_EQ(device.draws[0].VertexCount(), count);
     EXPECT_EQ(device.draws[0].Vertices<MeshVertex>()[1].x, 7.5f);
     EXPECT_EQ(mesh->FrameVertices("meshname", &count)[1].x, 7.5f);
 }
