@@ -169,6 +169,27 @@ TEST_F(Mission, HeaderWithoutNumberCountsAndRefillsThePreviousRecord) {
     EXPECT_EQ(Levels[1].playerColumn, 2);
 }
 
+TEST_F(Mission, MissingSectionHeaderPutsTheRestOutOfStep) {
+    std::string text = "LEVEL (1)\nMAP{\n" + Values289() + "}\nTEXTURES{\na 1 b 1 c 1\n}\n"
+                       "BRIDGES{\n(1, 1)-(1, 3) BUTTON (2, 2)\n}\nENEMIES{\n0 1 (2, 2)\n}\nPLAYER (3, 3)\n";
+    Levels[1].playerColumn = 8;
+    ASSERT_EQ(Load(text), 1);
+    // the bonus search ends at the bridges' "}", the bridge search at the
+    // enemies' "}", the enemy search eats the player line
+    EXPECT_EQ(Levels[1].bonusCount, 0u);
+    EXPECT_EQ(Levels[1].bridgeCount, 0u);
+    EXPECT_EQ(Levels[1].enemyCount, 0u);
+    EXPECT_EQ(Levels[1].playerColumn, 8);
+}
+
+TEST_F(Mission, BareLevelLineIsNotCounted) {
+    // nothing after the keyword: the parse meets the end of the line first
+    std::string text = Block(1) + "LEVEL\n" + "MAP{\n" + Values289() + "}\n";
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_EQ(LevelCount, 1u);
+    EXPECT_EQ(CurrentLevel, 1u);
+}
+
 TEST_F(Mission, TrailingTextAfterTheLastBlockKeepsItsEntries) {
     ASSERT_EQ(Load(Block(1, "1 2 POS (1, 1)\n", "", "0 1 (2, 2)\n") + "\n\nend of file\n"), 1);
     EXPECT_EQ(Levels[1].bonusCount, 1u);
