@@ -1,0 +1,397 @@
+// The whole application driven through its message hook on the scripted
+// window, with the shipped data set and a recording device.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/game_application.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "game/level_data.h"
+#include "game/session.h"
+#include "game/update.h"
+#include "persist/saved_games.h"
+#include "persist/scores.h"
+#include "platform/clock.h"
+#include "platform/gfx_record.h"
+#include "platform/window.h"
+#include "platform/window_script.h"
+#include "support/temp_dir.h"
+#include "ui/menus.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<Device> MakeRecorder(bool, bool, std::string*) { return std::make_unique<RecordingDevice>(); }
+
+class AppFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // the shipped data, without what a run writes
+        for (const auto& e : fs::directory_iterator(QV_GAME_DIR)) {
+            std::string name = e.path().filename().string();
+            if (name == "config.ini" || name == "scores.ini" || name == "games.dat" || name == "applog.htm" ||
+                name == "quorvale")
+                continue;
+            if (e.is_directory())
+                fs::create_directory_symlink(e.path(), dir.File(name));
+            else
+                fs::copy_file(e.path(), dir.File(name));
+        }
+        WriteConfig("");
+    }
+    void TearDown() override { Stop(); }
+
+    // Closes the window as the player would, so every release hook runs.
+    void Stop() {
+        if (app && app->GetDevice()) app->HandleMessage(app->GetWindow(), Msg::Close, 0, 0);
+        app.reset();
+    }
+
+    void WriteConfig(const std::string& options) {
+        dir.Write("config.ini", "[LANGUAGE]\r\nName=ENGLISH\r\n[OPTIONS]\r\nbtnSound=1\r\nbtnMusic=0\r\n" + options);
+    }
+
+    void Start() {
+        plat::script::Reset();
+        plat::script::SetClock(0);
+        ResetShellGlobals();
+        ResetGameSession();
+        GameType = 1;
+        HighScores.nameEntry = 0;
+        app = std::make_unique<Game_Application>();
+        app->SetDeviceFactory(MakeRecorder);
+        ASSERT_EQ(app->CreateWindowAndDevice(), kOk) << app->LastError();
+        plat::ClearMessages();
+    }
+
+    // A frame at time t (seconds).
+    void Frame(float t) {
+        plat::script::SetClock(static_cast<uint32_t>(t * 1000));
+        app->OnUpdate(t);
+        app->OnRender();
+    }
+
+    void Send(uint32_t message, uint32_t p1 = 0, int32_t p2 = 0) {
+        app->HandleMessage(app->GetWindow(), message, p1, p2);
+    }
+    void ClickAt(int x, int y) {
+        plat::script::MoveMouse(x, y);
+        plat::ClearMessages();
+        Send(Msg::LButtonDown, kMouseLButton, MakePointParam(x, y));
+    }
+    static const MenuButton* Find(const CMenu& menu, const char* actionOrName) {
+        for (int i = 0; i < menu.buttonCount; ++i)
+            if (menu.buttons[i].action == actionOrName || menu.buttons[i].name == actionOrName)
+                return &menu.buttons[i];
+        return nullptr;
+    }
+    // Clicks the centre of the menu's button with that action (or name).
+    void Click(const CMenu& menu, const char* actionOrName) {
+        const MenuButton* b = Find(menu, actionOrName);
+        ASSERT_NE(b, nullptr) << actionOrName;
+        ClickAt(static_cast<int>(b->xc * 800), static_cast<int>(b->yc * 600));
+    }
+    void Key(int vk) { Send(Msg::KeyDown, static_cast<uint32_t>(vk), 0); }
+
+    void StartGame(int type) {
+        CurrentScreen = SCREEN_SELECT_GAME;
+        FixedText<16> action;
+        action.format("procStart%d", type);
+        Click(MenuSelectGame, action.c_str());
+    }
+
+    qvtest::TempDir dir;
+    std::unique_ptr<Game_Application> app;
+};
+
+TEST_F(AppFlowTest, StartUpReadsOptionsAndWritesTheLanguage) {
+    dir.Write("config.ini", "[OPTIONS]\r\nbtnPlayer=1.9\r\nbtnSound=1\r\n");
+    Start();
+    EXPECT_EQ(PlayerModel, 1);
+    EXPECT_EQ(SoundEnabled, 1);
+    EXPECT_STREQ(LanguageName.c_str(), "ENGLISH");
+    char name[256];
+    ASSERT_EQ(ReadSetting("LANGUAGE", "Name", name), 1);
+    EXPECT_STREQ(name, "ENGLISH");
+    EXPECT_TRUE(dir.Exists("scores.ini"));  // an empty table is written at once
+    EXPECT_EQ(dir.Read("applog.htm").find("SESSION STARTED") != std::string::npos, true);
+    EXPECT_EQ(CurrentScreen, SCREEN_MAIN_MENU);
+    EXPECT_GT(LevelCount, 0u);
+}
+
+TEST_F(AppFlowTest, MainMenuActions) {
+    Start();
+    struct Case {
+        const char* action;
+        ScreenId screen;
+    } cases[] = {
+        {"procNewGame", SCREEN_SELECT_GAME},  {"procGameInfo", SCREEN_INSTRUCTIONS_1},
+        {"procHighScores", SCREEN_HIGH_SCORES}, {"procOptions", SCREEN_OPTIONS},
+        {"procLoadGame", SCREEN_SLOTS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        CurrentScreen = SCREEN_MAIN_MENU;
+        Click(MenuMain, c.action);
+        EXPECT_EQ(CurrentScreen, c.screen);
+        EXPECT_EQ(PreviousScreen, SCREEN_MAIN_MENU);
+    }
+    EXPECT_EQ(LoadMode, 1);
+}
+
+TEST_F(AppFlowTest, InstructionPagesLeadBackToTheMainMenu) {
+    Start();
+    CurrentScreen = SCREEN_MAIN_MENU;
+    Click(MenuMain, "procGameInfo");
+    Click(MenuInstructions1, "procNext");
+    EXPECT_EQ(CurrentScreen, SCREEN_INSTRUCTIONS_2);
+    Click(MenuInstructions2, "procNext");
+    EXPECT_EQ(CurrentScreen, SCREEN_INSTRUCTIONS_3);
+    Click(MenuInstructions3, "procClose");
+    EXPECT_EQ(CurrentScreen, SCREEN_MAIN_MENU);
+}
+
+TEST_F(AppFlowTest, TheClickThatOpensTheOptionsAlsoReachesThem) {
+    Start();
+    const MenuButton* opener = Find(MenuMain, "procOptions");
+    ASSERT_NE(opener, nullptr);
+    // put the sound check box under the spot of the main menu's options button
+    MenuButton* sound = const_cast<MenuButton*>(Find(MenuOptions, "btnSound"));
+    ASSERT_NE(sound, nullptr);
+    sound->xc = opener->xc;
+    sound->yc = opener->yc;
+    sound->width = opener->width;
+    sound->height = opener->height;
+    bool before = MenuOptions.IsChecked("btnSound");
+    CurrentScreen = SCREEN_MAIN_MENU;
+    Click(MenuMain, "procOptions");
+    EXPECT_EQ(CurrentScreen, SCREEN_OPTIONS);
+    EXPECT_NE(MenuOptions.IsChecked("btnSound"), before);
+    EXPECT_EQ(SoundEnabled, MenuOptions.IsChecked("btnSound") ? 1 : 0);
+}
+
+TEST_F(AppFlowTest, OptionsActions) {
+    Start();
+    CurrentScreen = SCREEN_OPTIONS;
+    PreviousScreen = SCREEN_HIGH_SCORES;
+    int model = PlayerModel;
+    char value[256];
+    Click(MenuOptions, "procPlayer");
+    EXPECT_EQ(PlayerModel, 1 - model);
+    ASSERT_EQ(ReadSetting("OPTIONS", "btnPlayer", value), 1);
+    EXPECT_EQ(std::atoi(value), 1 - model);
+    Click(MenuOptions, "procPlayer");
+    ASSERT_EQ(ReadSetting("OPTIONS", "btnPlayer", value), 1);
+    EXPECT_EQ(std::atoi(value), model);
+
+    bool music = MenuOptions.IsChecked("btnMusic");
+    Click(MenuOptions, "btnMusic");
+    EXPECT_EQ(MusicEnabled, music ? 0 : 1);
+    Click(MenuOptions, "btnJoystick");
+    EXPECT_EQ(JoystickEnabled, MenuOptions.IsChecked("btnJoystick") ? 1 : 0);
+
+    Click(MenuOptions, "procClose");
+    EXPECT_EQ(CurrentScreen, SCREEN_MAIN_MENU);
+    EXPECT_EQ(PreviousScreen, SCREEN_HIGH_SCORES);  // a plain assignment
+}
+
+TEST_F(AppFlowTest, FullScreenCommandUpdatesTheCheckBox) {
+    Start();
+    ASSERT_EQ(app->Windowed, 1);
+    Send(Msg::Command, kCommandToggleFullScreen, 0);  // e.g. Alt+Enter
+    EXPECT_EQ(app->Windowed, 0);
+    EXPECT_TRUE(MenuOptions.IsChecked("btnFullScreen"));
+    char value[256];
+    ASSERT_EQ(ReadSetting("OPTIONS", "btnFullScreen", value), 1);
+    EXPECT_STREQ(value, "1");
+    // the box already agrees with the mode: nothing happens
+    CurrentScreen = SCREEN_OPTIONS;
+    MenuOptions.SetChecked("btnFullScreen", 0);
+    Click(MenuOptions, "btnFullScreen");  // checks it again, the mode already is full screen
+    EXPECT_EQ(app->Windowed, 0);
+    Click(MenuOptions, "btnFullScreen");  // unchecked: back to a window
+    EXPECT_EQ(app->Windowed, 1);
+}
+
+TEST_F(AppFlowTest, SelectGameStartsTheCampaignAndCloseKeepsThePreviousScreen) {
+    Start();
+    CurrentScreen = SCREEN_SELECT_GAME;
+    PreviousScreen = SCREEN_OPTIONS;
+    Click(MenuSelectGame, "procClose");
+    EXPECT_EQ(CurrentScreen, SCREEN_MAIN_MENU);
+    EXPECT_EQ(PreviousScreen, SCREEN_OPTIONS);
+
+    StartGame(2);
+    EXPECT_EQ(GameType, 2);
+    EXPECT_EQ(CurrentScreen, SCREEN_PLAYING);
+    EXPECT_EQ(CurrentLevel, 1u);
+    EXPECT_EQ(Player.lives, 3u);
+    EXPECT_EQ(Score, 0u);
+}
+
+TEST_F(AppFlowTest, APauseOfAnyLengthDoesNotShortenTheTimeLeft) {
+    Start();
+    StartGame(1);
+    float t = 1;
+    for (int i = 0; i < 300; ++i, t += 0.02f) Frame(t);
+    float left = TimeLeft;
+    Key(Vk::Escape);
+    EXPECT_EQ(CurrentScreen, SCREEN_PAUSE);
+    for (int i = 0; i < 50; ++i, t += 2.0f) Frame(t);  // 100 seconds paused
+    t -= 2.0f;
+    Click(MenuPause, "procResume");
+    EXPECT_EQ(CurrentScreen, SCREEN_PLAYING);
+    EXPECT_EQ(PauseStartTime, -100.0f);
+    EXPECT_EQ(ClockPrev, -100.0f);
+    Frame(t + 0.02f);
+    EXPECT_NEAR(TimeLeft, left - 0.02f, 0.01f);
+}
+
+TEST_F(AppFlowTest, FocusLossPausesPlayOnly) {
+    Start();
+    CurrentScreen = SCREEN_OPTIONS;
+    Send(Msg::KillFocus);
+    EXPECT_EQ(CurrentScreen, SCREEN_OPTIONS);
+    StartGame(1);
+    Frame(1);
+    Send(Msg::KillFocus);
+    EXPECT_EQ(CurrentScreen, SCREEN_PAUSE);
+}
+
+TEST_F(AppFlowTest, EndScreenMovesOnAfterThreeSeconds) {
+    struct Case {
+        unsigned score;
+        ScreenId next;
+    } cases[] = {{0, SCREEN_MAIN_MENU}, {1500, SCREEN_HIGH_SCORES}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score);
+        Start();
+        StartGame(1);
+        Frame(1);
+        SwitchScreen(SCREEN_GAME_END);
+        EndScreenStart = 1;
+        Score = c.score;
+        Frame(3.9f);
+        EXPECT_EQ(CurrentScreen, SCREEN_GAME_END);
+        Send(Msg::LButtonDown, kMouseLButton, 0);  // a click does not leave the end screen
+        EXPECT_EQ(CurrentScreen, SCREEN_GAME_END);
+        Frame(4.1f);
+        EXPECT_EQ(CurrentScreen, c.next);
+        EXPECT_EQ(HighScores.nameEntry, c.score > 0 ? 1 : 0);
+        HighScores.nameEntry = 0;
+        Stop();
+    }
+}
+
+TEST_F(AppFlowTest, PauseMenuEndOffersTheScore) {
+    Start();
+    StartGame(3);
+    Frame(1);
+    Score = 777;
+    Key('P');
+    ASSERT_EQ(CurrentScreen, SCREEN_PAUSE);
+    Click(MenuPause, "procEnd");
+    EXPECT_EQ(CurrentScreen, SCREEN_HIGH_SCORES);
+    EXPECT_EQ(HighScores.currentTable, 2);
+    EXPECT_EQ(HighScores.Entry(2, 0).score, 777u);
+}
+
+TEST_F(AppFlowTest, HighScoreButtons) {
+    Start();
+    CurrentScreen = SCREEN_HIGH_SCORES;
+    struct Case {
+        int from;
+        const char* action;
+        int to;
+    } cases[] = {{1, "procPrevious", 1}, {2, "procPrevious", 1}, {3, "procNext", 3}, {2, "procNext", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        GameType = c.from;
+        HighScores.nameEntry = 1;
+        Click(MenuHighScores, c.action);
+        EXPECT_EQ(GameType, c.to);
+        EXPECT_EQ(HighScores.nameEntry, 0);
+    }
+    HighScores.SetTable(0);
+    HighScores.Insert(50);
+    Click(MenuHighScores, "procClear");
+    EXPECT_EQ(HighScores.Entry(0, 0).score, 0u);
+    Click(MenuHighScores, "procClose");
+    EXPECT_EQ(CurrentScreen, SCREEN_MAIN_MENU);
+}
+
+TEST_F(AppFlowTest, SaveThenLoadRestartsTheLevelWithItsScoreAndLives) {
+    Start();
+    StartGame(2);
+    Frame(1);
+    Key(Vk::Escape);
+    Click(MenuPause, "procSave");
+    ASSERT_EQ(CurrentScreen, SCREEN_SLOTS);
+    EXPECT_EQ(LoadMode, 0);
+    Click(MenuSave, "procSlot2");
+    EXPECT_EQ(SlotTyping, 1);
+    EXPECT_EQ(TypingSlot, 1);
+    for (const char* k = "ANN"; *k; ++k) Key(*k);
+    Key(Vk::Return);
+    EXPECT_EQ(CurrentScreen, SCREEN_PAUSE);
+
+    // hand-edit the saved level, score and lives, then load from the main menu
+    ASSERT_EQ(ReadSavedGames(), 1);
+    EXPECT_STREQ(SavedGames[1].name, "ann");
+    EXPECT_EQ(SavedGames[1].gameType, 2);
+    SavedGames[1].level = 3;
+    SavedGames[1].score = 4200;
+    SavedGames[1].lives = 1;
+    ASSERT_EQ(WriteSavedGames(), 1);
+
+    Click(MenuPause, "procEnd");
+    CurrentScreen = SCREEN_MAIN_MENU;
+    GameType = 1;
+    Click(MenuMain, "procLoadGame");
+    ASSERT_EQ(CurrentScreen, SCREEN_SLOTS);
+    Click(MenuLoad, "procSlot1");  // empty: nothing happens
+    EXPECT_EQ(CurrentScreen, SCREEN_SLOTS);
+    Click(MenuLoad, "procSlot2");
+    EXPECT_EQ(CurrentScreen, SCREEN_PLAYING);
+    EXPECT_EQ(GameType, 2);
+    EXPECT_EQ(CurrentLevel, 3u);
+    EXPECT_EQ(Score, 4200u);
+    EXPECT_EQ(Player.lives, 1u);
+    EXPECT_EQ(LevelStartSnapshot.gameType, 2);
+    EXPECT_EQ(LevelStartSnapshot.level, 3);
+    EXPECT_EQ(LevelStartSnapshot.score, 4200);
+    EXPECT_EQ(LevelStartSnapshot.lives, 1);
+}
+
+TEST_F(AppFlowTest, ExitClosesTheWindowAndCleansUp) {
+    Start();
+    CurrentScreen = SCREEN_MAIN_MENU;
+    Click(MenuMain, "procExit");
+    EXPECT_EQ(app->GetDevice(), nullptr);
+    EXPECT_EQ(JoystickPresent, 0);
+    EXPECT_EQ(CurrentScreen, SCREEN_MAIN_MENU);
+}
+
+TEST_F(AppFlowTest, EveryScreenRendersWithoutFailing) {
+    Start();
+    const ScreenId screens[] = {SCREEN_MAIN_MENU,      SCREEN_SELECT_GAME,    SCREEN_OPTIONS,
+                                SCREEN_HIGH_SCORES,    SCREEN_INSTRUCTIONS_1, SCREEN_INSTRUCTIONS_2,
+                                SCREEN_INSTRUCTIONS_3, SCREEN_SLOTS};
+    for (ScreenId s : screens) {
+        SCOPED_TRACE(static_cast<int>(s));
+        CurrentScreen = s;
+        EXPECT_EQ(app->OnRender(), kOk);
+    }
+    StartGame(1);
+    for (ScreenId s : {SCREEN_PLAYING, SCREEN_PAUSE, SCREEN_GAME_END}) {
+        CurrentScreen = s;
+        EXPECT_EQ(app->OnRender(), kOk);
+    }
+}
+
+}  // namespace
