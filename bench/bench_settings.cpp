@@ -1,4 +1,8 @@
-// Settings and language lookups: every call rereads its file.
+// Settings and language lookups. Reads keep the parsed file and check it
+// with one stat; the "Uncached" cases turn that off (the plain scan of the
+// whole file on every call) for comparison.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,8 +14,16 @@
 #include "app/settings.h"
 #include "app/shell.h"
 #include "platform/files.h"
+#include "platform/profile.h"
 
 namespace {
+
+// Turns the read cache off for one benchmark.
+struct Uncached {
+    Uncached() { plat::ProfileCacheEnable(false); }
+    ~Uncached() { plat::ProfileCacheEnable(true); }
+};
+
 
 // A folder with a language file of about the size the game ships.
 struct Folder {
@@ -32,8 +44,14 @@ struct Folder {
         std::ofstream c("config.ini", std::ios::binary);
         c << "[OPTIONS]\r\nbtnFullScreen=0\r\nbtnJoystick=0\r\nbtnSound=1\r\nbtnMusic=1\r\nbtnPlayer=1\r\n"
              "MusicVolume=0.800000\r\nSfxVolume=0.750000\r\n[LANGUAGE]\r\nName=GERMAN\r\n";
+        f.close();
+        c.close();
+        // a file changed a moment ago is read again on every call until its
+        // times can be trusted; the shipped files are old
+        ::usleep(100000);
     }
     ~Folder() {
+        plat::ProfileCacheEnable(true);
         plat::SetCurrentDirectory(old.c_str());
         std::system(("rm -rf '" + dir + "'").c_str());
     }
@@ -70,6 +88,41 @@ void BM_WriteSetting(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteSetting);
+
+void BM_GetLanguageTextLateUncached(benchmark::State& state) {
+    Folder folder;
+    Uncached off;
+    LanguageName = "GERMAN";
+    for (auto _ : state) benchmark::DoNotOptimize(GetLanguageText("Menu text number 149"));
+}
+BENCHMARK(BM_GetLanguageTextLateUncached);
+
+void BM_GetLanguageTextMissingUncached(benchmark::State& state) {
+    Folder folder;
+    Uncached off;
+    LanguageName = "ENGLISH";
+    for (auto _ : state) benchmark::DoNotOptimize(GetLanguageText("No such text"));
+}
+BENCHMARK(BM_GetLanguageTextMissingUncached);
+
+void BM_ReadSettingFloatUncached(benchmark::State& state) {
+    Folder folder;
+    Uncached off;
+    float v = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(ReadSettingFloat("OPTIONS", "SfxVolume", &v));
+}
+BENCHMARK(BM_ReadSettingFloatUncached);
+
+// A file whose times are in the future (a clock set back): never trusted,
+// read again and compared on every call.
+void BM_ReadSettingFloatUntrusted(benchmark::State& state) {
+    Folder folder;
+    struct timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
+    ::utimensat(AT_FDCWD, "config.ini", later, 0);
+    float v = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(ReadSettingFloat("OPTIONS", "SfxVolume", &v));
+}
+BENCHMARK(BM_ReadSettingFloatUntrusted);
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // Settings in "config.ini", structs in other files, language texts.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,39 @@ TEST_F(SettingsTest, EveryReadGoesToTheFile) {
     ASSERT_TRUE(plat::SetCurrentDirectory("other"));
     EXPECT_EQ(ReadSettingInt("OPTIONS", "btnMusic", &v), 0);
     EXPECT_EQ(SettingsFilePath("config.ini"), dir_ + "/other\\config.ini");
+}
+
+// Files with old times, which the read cache keeps and checks with a stat.
+void MakeOld(const char* name) {
+    struct timespec times[2] = {{1500000000, 0}, {1500000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name, times, 0), 0);
+    ::usleep(120 * 1000);  // past the margin for the change time just set
+}
+
+TEST_F(SettingsTest, KeptFilesShowEveryChangeAtOnce) {
+    Put("config.ini", "[OPTIONS]\r\nbtnMusic=1\r\n");
+    Put("language.ini", "[ENGLISH]\r\nNew Game=New Game\r\n");
+    MakeOld("config.ini");
+    MakeOld("language.ini");
+    int v = 0;
+    EXPECT_EQ(ReadSettingInt("OPTIONS", "btnMusic", &v), 1);
+    EXPECT_EQ(v, 1);
+    EXPECT_STREQ(GetLanguageText("New Game"), "New Game");
+
+    // the game's own write is the next value read
+    ASSERT_NE(WriteSetting("OPTIONS", "btnMusic", "0"), 0);
+    EXPECT_EQ(ReadSettingInt("OPTIONS", "btnMusic", &v), 1);
+    EXPECT_EQ(v, 0);
+
+    // a language file edited in place to the same size and times
+    Put("language.ini", "[ENGLISH]\r\nNew Game=NEW GAME\r\n");
+    MakeOld("language.ini");
+    EXPECT_STREQ(GetLanguageText("New Game"), "NEW GAME");
+    // and a struct written next to them
+    uint8_t block[4] = {1, 2, 3, 4}, back[4] = {};
+    ASSERT_NE(WriteSettingStruct("S", "Data", block, sizeof block, "scores.ini"), 0);
+    EXPECT_EQ(ReadSettingStruct("S", "Data", back, sizeof back, "scores.ini"), 1);
+    EXPECT_EQ(std::memcmp(back, block, sizeof block), 0);
 }
 
 TEST_F(SettingsTest, LongCurrentDirectoryUsesTheRealPath) {

@@ -2,6 +2,7 @@
 // writes them, writing them back byte for byte, checked structs, atomic
 // replacement.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,12 +119,17 @@ TEST_F(ProfileTest, ReadsFilesAsWindowsWritesThem) {
         {"MISSING", "Name", false, ""},
         {"OPTIONS", "Missing", false, ""},
     };
-    for (const ReadCase& c : cases) {
-        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
-        std::string value = "junk";
-        EXPECT_EQ(plat::ProfileGetString(c.section, c.key, value, Path("w.ini").c_str()), c.found);
-        EXPECT_EQ(value, c.value);
+    // through the read cache (twice: loaded, then kept) and the plain scan
+    for (int pass = 0; pass < 3; ++pass) {
+        plat::ProfileCacheEnable(pass < 2);
+        for (const ReadCase& c : cases) {
+            SCOPED_TRACE(std::string(c.section) + "/" + c.key + " pass " + std::to_string(pass));
+            std::string value = "junk";
+            EXPECT_EQ(plat::ProfileGetString(c.section, c.key, value, Path("w.ini").c_str()), c.found);
+            EXPECT_EQ(value, c.value);
+        }
     }
+    plat::ProfileCacheEnable(true);
 }
 
 TEST_F(ProfileTest, EveryLineEndReads) {
@@ -307,6 +313,136 @@ TEST_F(ProfileTest, UnreadableFileIsNotOverwritten) {
     EXPECT_FALSE(plat::ProfileWriteString("A", "y", "2", Path("locked.ini").c_str()));
     ASSERT_EQ(::chmod(Path("locked.ini").c_str(), 0644), 0);
     EXPECT_EQ(Get("locked.ini"), "[A]\r\nx=1\r\n");
+}
+
+// A file whose times are well in the past, so the read cache trusts them.
+void MakeOld(const std::string& path, time_t when = 1500000000) {
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Waits until a change made now lies beyond the cache's trust margin.
+void LetTimesSettle() { ::usleep(120 * 1000); }
+
+TEST_F(ProfileTest, UnchangedFileIsReadOnce) {
+    Put("k.ini", "[S]\r\na=1\r\nb=2\r\n[T]\r\nc=3\r\n");
+    MakeOld(Path("k.ini"));
+    LetTimesSettle();
+    std::string v;
+    ASSERT_TRUE(plat::ProfileGetString("S", "a", v, Path("k.ini").c_str()));
+    const uint64_t reads = plat::ProfileFileReads();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(plat::ProfileGetString("s", "B", v, Path("k.ini").c_str()));
+        EXPECT_EQ(v, "2");
+        EXPECT_FALSE(plat::ProfileGetString("T", "a", v, Path("k.ini").c_str()));
+    }
+    EXPECT_EQ(plat::ProfileSectionNames(Path("k.ini").c_str()), (std::vector<std::string>{"S", "T"}));
+    EXPECT_EQ(plat::ProfileFileReads(), reads);
+}
+
+// Every way a file can change under a kept copy; the next read must see it.
+struct ChangeCase {
+    const char* name;
+    void (*change)(const std::string& path);
+    bool found;
+    const char* value;
+};
+
+void RewriteInPlaceSameTimes(const std::string& path) {
+    // same size, same inode, modification time put back: only the change time tells
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    std::fputs("[S]\r\nk=2\r\n", f);
+    std::fclose(f);
+    MakeOld(path);
+}
+void ReplaceByRenameSameTimes(const std::string& path) {
+    std::string tmp = path + ".new";
+    std::ofstream(tmp, std::ios::binary) << "[S]\r\nk=3\r\n";
+    MakeOld(tmp);
+    ASSERT_EQ(::rename(tmp.c_str(), path.c_str()), 0);
+}
+void Grow(const std::string& path) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << "x=1\r\n";
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    std::fputs("[S]\r\nk=4", f);
+    std::fclose(f);
+}
+void Remove(const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }
+void WriteThroughProfile(const std::string& path) {
+    ASSERT_TRUE(plat::ProfileWriteString("S", "k", "5", path.c_str()));
+    MakeOld(path);
+}
+void WriteThroughReplaceFile(const std::string& path) {
+    ASSERT_TRUE(plat::ReplaceFile(path.c_str(), "[S]\r\nk=6\r\n", 10));
+    MakeOld(path);
+}
+void ReplaceWithFolder(const std::string& path) {
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+}
+
+TEST_F(ProfileTest, ChangedFileIsSeenAtOnce) {
+    const ChangeCase cases[] = {
+        {"rewritten in place, times put back", RewriteInPlaceSameTimes, true, "2"},
+        {"replaced by rename, same times", ReplaceByRenameSameTimes, true, "3"},
+        {"grown", Grow, true, "4"},
+        {"removed", Remove, false, ""},
+        {"written by the profile", WriteThroughProfile, true, "5"},
+        {"replaced by ReplaceFile", WriteThroughReplaceFile, true, "6"},
+        {"replaced by a folder", ReplaceWithFolder, false, ""},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("c.ini");
+        ::rmdir(path.c_str());
+        Put("c.ini", "[S]\r\nk=1\r\n");
+        MakeOld(path);
+        LetTimesSettle();
+        std::string v;
+        ASSERT_TRUE(plat::ProfileGetString("S", "k", v, path.c_str()));
+        ASSERT_TRUE(plat::ProfileGetString("S", "k", v, path.c_str()));  // now from the kept copy
+        ASSERT_EQ(v, "1");
+        c.change(path);
+        EXPECT_EQ(plat::ProfileGetString("S", "k", v, path.c_str()), c.found);
+        EXPECT_EQ(v, c.value);
+    }
+}
+
+TEST_F(ProfileTest, KeptCopyFollowsLetterCaseAndTheWriter) {
+    // a file found under another letter case, written under the caller's name
+    Put("Case.INI", "[S]\r\nk=1\r\n");
+    MakeOld(Path("Case.INI"));
+    LetTimesSettle();
+    std::string v;
+    ASSERT_TRUE(plat::ProfileGetString("S", "k", v, Path("case.ini").c_str()));
+    ASSERT_TRUE(plat::ProfileWriteString("S", "k", "2", Path("case.ini").c_str()));
+    EXPECT_TRUE(plat::ProfileGetString("S", "k", v, Path("case.ini").c_str()));
+    EXPECT_EQ(v, "2");
+    EXPECT_EQ(Get("Case.INI"), "[S]\r\nk=2\r\n");
+
+    // a file of the exact name appearing later is the one read from then on
+    Put("case.ini", "[S]\r\nk=3\r\n");
+    EXPECT_TRUE(plat::ProfileGetString("S", "k", v, Path("case.ini").c_str()));
+    EXPECT_EQ(v, "3");
+    // and when the other one goes away, the kept copy goes too
+    ASSERT_EQ(::unlink(Path("case.ini").c_str()), 0);
+    ASSERT_EQ(::unlink(Path("Case.INI").c_str()), 0);
+    EXPECT_FALSE(plat::ProfileGetString("S", "k", v, Path("case.ini").c_str()));
+}
+
+TEST_F(ProfileTest, ManyFilesAtOnceAllReadRight) {
+    // more files than the cache keeps, read in turns
+    for (int i = 0; i < 20; ++i) {
+        std::string name = "m" + std::to_string(i) + ".ini";
+        Put(name.c_str(), "[S]\r\nk=" + std::to_string(i) + "\r\n");
+    }
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 20; ++i) {
+            std::string v;
+            std::string name = "m" + std::to_string(i) + ".ini";
+            ASSERT_TRUE(plat::ProfileGetString("S", "k", v, Path(name.c_str()).c_str()));
+            EXPECT_EQ(v, std::to_string(i));
+        }
 }
 
 TEST_F(ProfileTest, WriteIntoMissingFolderFails) {

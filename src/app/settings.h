@@ -1,6 +1,8 @@
 // Settings and language texts: "config.ini" and "language.ini" in the
-// current directory. Nothing is cached: every call builds the path again
-// (the current directory, '\', the file name) and goes to the file.
+// current directory. Every call builds the path again (the current
+// directory, '\', the file name); the profile reader keeps the parsed file
+// and checks it against the file on every call, so a change on disk or a
+// write of the game is seen by the next read.
 #pragma once
 #include <string>
 

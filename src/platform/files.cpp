@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -20,6 +21,7 @@ namespace plat {
 namespace {
 
 script::ReplaceFault g_replaceFault = script::ReplaceFault::None;
+std::atomic<uint64_t> g_replaceCount{0};
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -207,7 +209,13 @@ std::string FolderOf(const std::string& nativePath) {
     return nativePath.substr(0, slash);
 }
 
+uint64_t ReplaceCount() { return g_replaceCount.load(); }
+
 bool ReplaceFile(const char* gamePath, const void* data, size_t size) {
+    ++g_replaceCount;  // counted before and after, so no reader keeps the old text
+    struct Bump {
+        ~Bump() { ++g_replaceCount; }
+    } bump;
     script::ReplaceFault fault = g_replaceFault;
     g_replaceFault = script::ReplaceFault::None;
     if (!gamePath || !*gamePath || (size > 0 && !data)) return false;

@@ -29,6 +29,9 @@ bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out);
 // the same folder, flushed, then renamed over the old one. On any failure
 // the old file is untouched and false is returned.
 bool ReplaceFile(const char* gamePath, const void* data, size_t size);
+// How many ReplaceFile calls have been made: caches of file contents drop
+// what they keep when it changes.
+uint64_t ReplaceCount();
 
 // The folder part of a native path ("." when there is none).
 std::string FolderOf(const std::string& nativePath);

@@ -1,7 +1,17 @@
 // INI files in the Windows private-profile layout.
 #include "platform/profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/files.h"
 
@@ -95,7 +105,10 @@ bool NameIs(const std::string& text, const Line& ln, const std::string& name) {
 
 std::string NameOf(const std::string& text, const Line& ln) { return text.substr(ln.nameBegin, ln.nameEnd - ln.nameBegin); }
 
+std::atomic<uint64_t> g_fileReads{0};
+
 bool LoadText(const char* path, std::string& text) {
+    ++g_fileReads;
     text.clear();
     if (!path) return false;
     std::FILE* f = OpenFile(path, "rb");
@@ -156,15 +169,255 @@ int HexDigit(char c) {
     return -1;
 }
 
+
+// ---- Read cache ---------------------------------------------------------
+//
+// Language texts are looked up on every drawn string, so reads keep the
+// parsed file of each path and check it with one stat per call: the file
+// is read again when its device, inode, size, modification or change time
+// differ. File times come from a coarse clock, so a file changed less than
+// kTrustSeconds before it was read could change again unseen; such an entry
+// is read again on every call until it is old enough. Every ReplaceFile of
+// this process (all profile writes go through it) drops the whole cache.
+
+constexpr long kTrustSeconds = 2;
+constexpr size_t kCacheEntries = 8;
+constexpr off_t kCacheMaxBytes = 1 << 20;  // larger files are read every time
+
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {0, 0}, ctime = {0, 0};
+    bool operator==(const FileId& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+FileId IdOf(const struct stat& st) {
+    FileId id;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtime = st.st_mtim;
+    id.ctime = st.st_ctim;
+    return id;
+}
+
+// The file's text and where each reachable value stands in it, by the
+// lower-cased "section\0key" (first section of a name, first key in it).
+struct Parsed {
+    std::string text;
+    std::unordered_map<std::string, std::pair<size_t, size_t>> values;
+    std::vector<std::pair<size_t, size_t>> sections;  // every section name, in file order
+};
+
+void AppendLower(std::string& out, const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) out += LowerAscii(p[i]);
+}
+
+void Index(Parsed& f) {
+    const std::string& text = f.text;
+    std::unordered_map<std::string, bool> seenSections;
+    bool inSection = false;
+    std::string prefix, k;
+    for (size_t pos = FirstLine(text); pos < text.size();) {
+        Line ln = ReadLine(text, pos);
+        pos = ln.next;
+        if (ln.kind == LineKind::Section) {
+            f.sections.emplace_back(ln.nameBegin, ln.nameEnd);
+            prefix.clear();
+            AppendLower(prefix, text.data() + ln.nameBegin, ln.nameEnd - ln.nameBegin);
+            inSection = seenSections.emplace(prefix, true).second;  // only the first of a name
+            prefix += '\0';
+        } else if (inSection && ln.kind == LineKind::Key) {
+            k = prefix;
+            AppendLower(k, text.data() + ln.nameBegin, ln.nameEnd - ln.nameBegin);
+            f.values.emplace(k, std::make_pair(ln.valueBegin, ln.valueEnd));  // the first key wins
+        }
+    }
+}
+
+struct CacheEntry {
+    bool used = false;
+    std::string path;      // as the caller named it
+    std::string resolved;  // the file it named when read
+    FileId id;
+    bool trusted = false;
+    uint64_t generation = 0;
+    uint64_t lastUse = 0;
+    Parsed file;
+};
+
+std::mutex g_cacheMutex;
+std::array<CacheEntry, kCacheEntries> g_cache;
+uint64_t g_useCounter = 0;
+std::atomic<bool> g_cacheEnabled{true};
+
+bool ReadFd(int fd, std::string& text) {
+    char chunk[16384];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        text.append(chunk, static_cast<size_t>(got));
+    }
+}
+
+// Reads `resolved` into `text`, with its identity as it was before
+// reading; false when it cannot be read or is a folder.
+bool LoadFile(const std::string& resolved, std::string& text, FileId& id) {
+    ++g_fileReads;
+    text.clear();
+    int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    if (ok) {
+        id = IdOf(st);
+        if (S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
+        ok = ReadFd(fd, text);
+    }
+    ::close(fd);
+    if (!ok) text.clear();
+    return ok;
+}
+
+// Whether a file with these times shows its next change in them: its times
+// must be older than the clock's step. File systems with whole-second times
+// (no nanoseconds) get two seconds, the others the kernel's coarse tick,
+// well under 50 ms.
+bool OldEnough(const FileId& id) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool wholeSeconds = id.mtime.tv_nsec == 0 && id.ctime.tv_nsec == 0;
+    const long long margin = wholeSeconds ? 2000000000LL : 50000000LL;
+    const long long limit = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec - margin;
+    auto ns = [](const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+    return ns(id.mtime) < limit && ns(id.ctime) < limit;
+}
+
+// The current parsed form of `path`, or nullptr when the file cannot be
+// read. Called with g_cacheMutex held; the result lives until the next call.
+const Parsed* Lookup(const char* path) {
+    static Parsed uncached;
+    if (!path) return nullptr;
+    uint64_t generation = ReplaceCount();
+
+    CacheEntry* entry = nullptr;
+    for (CacheEntry& e : g_cache)
+        if (e.used && e.path == path) entry = &e;
+    if (entry && entry->generation != generation) entry = nullptr;  // something was written since
+
+    // One stat: the name as given, or the file it was resolved to before.
+    std::string native = NativePath(path);
+    std::string resolved;
+    struct stat st;
+    if (::stat(native.c_str(), &st) == 0) {
+        resolved = native;
+    } else if (entry && entry->resolved != native && ::stat(entry->resolved.c_str(), &st) == 0) {
+        resolved = entry->resolved;
+    } else {
+        resolved = ResolvePath(path);
+        if (resolved == native || ::stat(resolved.c_str(), &st) != 0) {
+            if (entry) entry->used = false;
+            return nullptr;
+        }
+    }
+    if (S_ISDIR(st.st_mode)) return nullptr;
+
+    if (entry && entry->trusted && entry->resolved == resolved && entry->id == IdOf(st)) {
+        entry->lastUse = ++g_useCounter;
+        return &entry->file;
+    }
+
+    if (st.st_size > kCacheMaxBytes) {
+        if (entry) entry->used = false;
+        FileId id;
+        uncached = Parsed();
+        if (!LoadFile(resolved, uncached.text, id)) return nullptr;
+        Index(uncached);
+        return &uncached;
+    }
+    static std::string text;
+    FileId id;
+    if (!LoadFile(resolved, text, id)) {
+        if (entry) entry->used = false;
+        return nullptr;
+    }
+    if (entry && entry->resolved == resolved && entry->file.text == text) {
+        // the same bytes (a file changed a moment ago, or touched): the index stands
+        entry->id = id;
+        entry->trusted = OldEnough(id);
+        entry->lastUse = ++g_useCounter;
+        return &entry->file;
+    }
+    if (!entry) {
+        // a free slot, or the one used longest ago
+        entry = &g_cache[0];
+        for (CacheEntry& e : g_cache) {
+            if (!e.used) {
+                entry = &e;
+                break;
+            }
+            if (e.lastUse < entry->lastUse) entry = &e;
+        }
+        for (CacheEntry& e : g_cache)  // entries of an older generation are stale
+            if (e.used && e.generation != generation) e.used = false;
+    }
+    entry->file = Parsed();
+    entry->file.text.swap(text);
+    Index(entry->file);
+    entry->id = id;
+    entry->used = true;
+    entry->path = path;
+    entry->resolved = resolved;
+    entry->trusted = OldEnough(entry->id);
+    entry->generation = generation;
+    entry->lastUse = ++g_useCounter;
+    return &entry->file;
+}
+
 }  // namespace
+
+void ProfileCacheEnable(bool on) {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    g_cacheEnabled = on;
+    for (CacheEntry& e : g_cache) e.used = false;
+}
+
+bool ProfileCacheEnabled() { return g_cacheEnabled; }
+
+uint64_t ProfileFileReads() { return g_fileReads; }
 
 bool ProfileGetString(const char* section, const char* key, std::string& value, const char* path) {
     value.clear();
-    std::string text;
-    if (!section || !key || !LoadText(path, text)) return false;
-    Place at = Find(text, TrimName(section), TrimName(key));
-    if (!at.haveKey) return false;
-    value = text.substr(at.key.valueBegin, at.key.valueEnd - at.key.valueBegin);
+    if (!section || !key) return false;
+    if (!g_cacheEnabled) {
+        // the plain scan of the whole text, as written
+        std::string text;
+        if (!LoadText(path, text)) return false;
+        Place at = Find(text, TrimName(section), TrimName(key));
+        if (!at.haveKey) return false;
+        value = text.substr(at.key.valueBegin, at.key.valueEnd - at.key.valueBegin);
+        return true;
+    }
+    std::string name;
+    AppendLower(name, TrimName(section).c_str(), TrimName(section).size());
+    name += '\0';
+    std::string k = TrimName(key);
+    AppendLower(name, k.data(), k.size());
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    const Parsed* f = Lookup(path);
+    if (!f) return false;
+    auto it = f->values.find(name);
+    if (it == f->values.end()) return false;
+    value.assign(f->text, it->second.first, it->second.second - it->second.first);
     return true;
 }
 
@@ -260,13 +513,20 @@ bool ProfileWriteStruct(const char* section, const char* key, const void* buffer
 
 std::vector<std::string> ProfileSectionNames(const char* path) {
     std::vector<std::string> names;
-    std::string text;
-    if (!LoadText(path, text)) return names;
-    for (size_t pos = FirstLine(text); pos < text.size();) {
-        Line ln = ReadLine(text, pos);
-        pos = ln.next;
-        if (ln.kind == LineKind::Section) names.push_back(NameOf(text, ln));
+    if (!g_cacheEnabled) {
+        std::string text;
+        if (!LoadText(path, text)) return names;
+        for (size_t pos = FirstLine(text); pos < text.size();) {
+            Line ln = ReadLine(text, pos);
+            pos = ln.next;
+            if (ln.kind == LineKind::Section) names.push_back(NameOf(text, ln));
+        }
+        return names;
     }
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    const Parsed* f = Lookup(path);
+    if (!f) return names;
+    for (const auto& s : f->sections) names.push_back(f->text.substr(s.first, s.second - s.first));
     return names;
 }
 

@@ -13,6 +13,11 @@
 // gets CRLF line ends. Every write replaces the whole file atomically
 // (plat::ReplaceFile): on failure the old file is untouched.
 //
+// Reads keep the parsed file of the last few paths and check it against the
+// file's identity, size and times (one stat per read): a file changed on
+// disk reads anew at once, and every ReplaceFile of this process drops the
+// kept copies, so a value just written is the next one read.
+//
 // Paths are game paths (a '\' reads as '/'), relative to the current
 // directory unless absolute.
 #pragma once
@@ -52,5 +57,12 @@ bool ProfileDecodeStruct(const std::string& text, void* buffer, size_t size);
 
 // Section names in file order, duplicates included; empty when no file.
 std::vector<std::string> ProfileSectionNames(const char* path);
+
+// Turns the read cache off (every read scans the file again, as a reference
+// for tests and the fuzzer) or on again; either way the kept files are dropped.
+void ProfileCacheEnable(bool on);
+bool ProfileCacheEnabled();
+// How many times a profile function has read a file (tests).
+uint64_t ProfileFileReads();
 
 }  // namespace plat
