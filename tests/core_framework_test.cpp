@@ -284,6 +284,20 @@ TEST_F(Framework, AFailedFrameClosesTheWindowAndEndsNonZero) {
     EXPECT_EQ(app.GetWindow(), nullptr);
 }
 
+TEST_F(Framework, AFailedPresentEndsTheGameToo) {
+    struct App : TestApp {
+        HResult OnRender() override {
+            if (frames == 0) static_cast<RecordingDevice*>(GetDevice())->FailNext(RecordedCall::Present);
+            return TestApp::OnRender();
+        }
+    } app;
+    app.closeAfterFrames = 5;
+    ASSERT_EQ(app.CreateWindowAndDevice(), kOk);
+    EXPECT_NE(app.RunMessageLoop(), 0);
+    EXPECT_EQ(app.frames, 1);
+    EXPECT_EQ(app.log.back(), "cleanup");
+}
+
 TEST_F(Framework, CursorHiddenOnlyWhileActiveAndAskedFor) {
     struct App : TestApp {
         std::vector<bool> shown;
