@@ -14,6 +14,7 @@
 
 #include "platform/gfx_record.h"
 #include "platform/mesh.h"
+#include "platform/mesh_registry.h"
 
 namespace {
 
@@ -175,22 +176,19 @@ TEST_F(MeshTest, TextFileComesOutAsWrittenInLeftHandedSpace) {
     const MeshPart& p = f->meshes[0];
     uint32_t n = 0;
     MeshVertex* v = mesh.FrameVertices("meshname", &n);
-    ASSERT_EQ(n, 7u);  // a vertex per face corner
     ASSERT_EQ(v, p.vertices.data());
-    // The quad's corners in the file's order 0, 3, 2, 1; normal (0,0,-1).
+    // The file's five vertices in its order, then copies of 1 and 2 for the
+    // triangle that gives them another normal.
+    ASSERT_EQ(n, 7u);
     ExpectVertex(v[0], 0, 0, 0, 0, 0, -1, 0, 0);
-    ExpectVertex(v[1], 0, 1, 0.5f, 0, 0, -1, 0, 0.25f);
+    ExpectVertex(v[1], 1, 0, 0, 0, 0, -1, 1, 0);
     ExpectVertex(v[2], 1, 1, 0, 0, 0, -1, 1, 1);
-    ExpectVertex(v[3], 1, 0, 0, 0, 0, -1, 1, 0);
-    ExpectVertex(v[6], 2, 2, 2, 0, 1, 0, 0.5f, 0.75f);
-    // Winding as written: the quad fanned from its first corner, then the triangle.
-    auto tris = Triangles(p);
-    ASSERT_EQ(tris.size(), 3u);
-    std::array<float, 9> t0 = {0, 0, 0, 0, 1, 0.5f, 1, 1, 0}, t1 = {0, 0, 0, 1, 1, 0, 1, 0, 0},
-                         t2 = {1, 0, 0, 1, 1, 0, 2, 2, 2};
-    EXPECT_EQ(tris[0], t0);
-    EXPECT_EQ(tris[1], t1);
-    EXPECT_EQ(tris[2], t2);
+    ExpectVertex(v[3], 0, 1, 0.5f, 0, 0, -1, 0, 0.25f);
+    ExpectVertex(v[4], 2, 2, 2, 0, 1, 0, 0.5f, 0.75f);
+    ExpectVertex(v[5], 1, 0, 0, 0, 1, 0, 1, 0);
+    ExpectVertex(v[6], 1, 1, 0, 0, 1, 0, 1, 1);
+    // Winding as written: the quad 0,3,2,1 fanned from its first corner.
+    EXPECT_EQ(p.indices, (std::vector<uint16_t>{0, 3, 2, 0, 2, 1, 5, 6, 4}));
     uint32_t ni = 0;
     EXPECT_EQ(mesh.FrameIndices("meshname", &ni), p.indices.data());
     EXPECT_EQ(ni, 9u);
@@ -254,6 +252,56 @@ TEST_F(MeshTest, BinaryAndCompressedFilesLoadTheSame) {
     MeshVertex* vt = txt.FrameVertices("meshname", &nt);
     ASSERT_EQ(nz, nt);
     EXPECT_EQ(std::memcmp(vz, vt, nz * sizeof(MeshVertex)), 0);
+
+    // Real deflate (fixed and dynamic Huffman codes) in three MSZIP blocks,
+    // each continuing the history of the one before: made from the same text
+    // with zlib.
+    MeshFile real;
+    ASSERT_EQ(real.Load(QV_FIXTURES "/platform/mesh_compressed.x"), kOk);
+    uint32_t nr = 0;
+    MeshVertex* vr = real.FrameVertices("meshname", &nr);
+    ASSERT_EQ(nr, nt);
+    EXPECT_EQ(std::memcmp(vr, vt, nr * sizeof(MeshVertex)), 0);
+    EXPECT_EQ(real.FindFrame("meshname")->meshes[0].materials[0].textureFile, "Stone.BMP");
+    // a corrupted stream fails
+    std::vector<uint8_t> bad;
+    std::ifstream in(QV_FIXTURES "/platform/mesh_compressed.x", std::ios::binary);
+    bad.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    for (size_t i = 40; i < bad.size(); i += 7) bad[i] ^= 0x5A;
+    MeshFile broken;
+    EXPECT_TRUE(Failed(broken.Load(Write("broken.x", bad).c_str())));
+}
+
+TEST_F(MeshTest, AssimpPathUndoesTheImportersConversions) {
+    // Files our reader cannot read go through assimp: a vertex per face
+    // corner, but the file's space, uvs, winding and matrices.
+    std::string text = kTextX;
+    MeshFrame root;
+    ASSERT_TRUE(meshdetail::LoadWithAssimp(std::vector<uint8_t>(text.begin(), text.end()), root));
+    ASSERT_EQ(root.name, "Root");
+    EXPECT_FLOAT_EQ(root.transform.m[3][2], 3);
+    ASSERT_EQ(root.children.size(), 1u);
+    const MeshFrame& f = *root.children[0];
+    EXPECT_EQ(f.name, "meshname");
+    const float want[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 5, 1}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(f.transform.m[r][c], want[r][c]) << r << "," << c;
+    ASSERT_EQ(f.meshes.size(), 1u);
+    const MeshPart& p = f.meshes[0];
+    ASSERT_EQ(p.vertices.size(), 7u);
+    ExpectVertex(p.vertices[0], 0, 0, 0, 0, 0, -1, 0, 0);
+    ExpectVertex(p.vertices[1], 0, 1, 0.5f, 0, 0, -1, 0, 0.25f);
+    ExpectVertex(p.vertices[6], 2, 2, 2, 0, 1, 0, 0.5f, 0.75f);
+    auto tris = Triangles(p);
+    ASSERT_EQ(tris.size(), 3u);
+    std::array<float, 9> t0 = {0, 0, 0, 0, 1, 0.5f, 1, 1, 0}, t1 = {0, 0, 0, 1, 1, 0, 1, 0, 0},
+                         t2 = {1, 0, 0, 1, 1, 0, 2, 2, 2};
+    EXPECT_EQ(tris[0], t0);
+    EXPECT_EQ(tris[1], t1);
+    EXPECT_EQ(tris[2], t2);
+    ASSERT_EQ(p.faceMaterial, (std::vector<uint32_t>{0, 0, 1}));
+    EXPECT_FLOAT_EQ(p.materials[0].material.diffuse.a, 0.5f);
+    EXPECT_EQ(p.materials[0].textureFile, "Stone.BMP");
 }
 
 TEST_F(MeshTest, LoadFailures) {
@@ -266,6 +314,24 @@ TEST_F(MeshTest, LoadFailures) {
     RecordingDevice d;
     EXPECT_TRUE(Failed(m.Render(&d)));
     EXPECT_TRUE(d.draws.empty());
+}
+
+TEST_F(MeshTest, TruncatedFilesFailWithoutHarm) {
+    std::string text = kTextX;
+    std::vector<uint8_t> zip;
+    std::ifstream in(QV_FIXTURES "/platform/mesh_compressed.x", std::ios::binary);
+    zip.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    for (const std::vector<uint8_t>& whole : {std::vector<uint8_t>(text.begin(), text.end()), zip}) {
+        for (size_t n = 0; n < whole.size(); n += 5) {
+            std::vector<uint8_t> part(whole.begin(), whole.begin() + n);
+            MeshFile m;
+            HResult r = m.Load(Write("cut.x", part).c_str());
+            if (Succeeded(r)) {
+                RecordingDevice d;
+                EXPECT_EQ(m.Render(&d), kOk) << n;  // whatever loaded draws
+            }
+        }
+    }
 }
 
 TEST_F(MeshTest, RenderDrawsOpaqueThenTranslucentAndRestoresState) {

@@ -243,15 +243,15 @@ def instructions():
         ("line", "and one point for each second left.", 0.1, 0.82),
     ], False)
     p3 = page("menu-instructions3.xml", "Creatures and Bridges", 3, [
-        ("pic", "pic_enemy1.tga", 0.16, 0.24, 0.07), ("head", "Blob", 0.23, 0.24),
+        ("pic", "pic_enemy1.tga", 0.16, 0.24, 0.085), ("head", "Blob", 0.23, 0.24),
         ("line", "Slides slowly along the paths.", 0.42, 0.24),
-        ("pic", "pic_enemy4.tga", 0.16, 0.33, 0.07), ("head", "Beetle", 0.23, 0.33),
+        ("pic", "pic_enemy4.tga", 0.16, 0.33, 0.085), ("head", "Beetle", 0.23, 0.33),
         ("line", "Slow and steady, never tired.", 0.42, 0.33),
-        ("pic", "pic_enemy2.tga", 0.16, 0.42, 0.07), ("head", "Hopper", 0.23, 0.42),
+        ("pic", "pic_enemy2.tga", 0.16, 0.42, 0.085), ("head", "Hopper", 0.23, 0.42),
         ("line", "Quick, and likes to turn at crossings.", 0.42, 0.42),
-        ("pic", "pic_enemy3.tga", 0.16, 0.51, 0.07), ("head", "Ghost", 0.23, 0.51),
+        ("pic", "pic_enemy3.tga", 0.16, 0.51, 0.085), ("head", "Ghost", 0.23, 0.51),
         ("line", "Flies over the walls, straight at you.", 0.42, 0.51),
-        ("pic", "pic_enemy5.tga", 0.16, 0.6, 0.07), ("head", "Hunter", 0.23, 0.6),
+        ("pic", "pic_enemy5.tga", 0.16, 0.6, 0.085), ("head", "Hunter", 0.23, 0.6),
         ("line", "Charges when it sees you along a path.", 0.42, 0.6),
         ("pic", "pic_button.tga", 0.16, 0.72, 0.07), ("pic", "pic_bridge.tga", 0.26, 0.72, 0.09),
         ("line", "Step on a glowing button to lower its bridge;", 0.34, 0.7),
@@ -268,7 +268,7 @@ def slots(file, heading, hint):
     y = 0.28
     for n in range(1, 6):
         m.slot(n, y)
-        m.text("%d" % n, 0.24, y, 0.04)
+        m.text("%d" % n, 0.18, y, 0.045)
         m.anchor("txtSlot%d" % n, 0.27, y, 0.04, align="left")
         y += 0.09
     m.text(hint, 0.5, 0.745, 0.028)

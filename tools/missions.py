@@ -5,7 +5,7 @@ Run once after changing a design: python3 tools/missions.py  (writes
 data/mission1.dat .. data/mission3.dat). The build copies those files; the
 mission checker (mission_check) verifies them.
 
-Maps are drawn with:  '#' wall block (0), '.' path (1), '~' or ' ' empty cell
+Maps are drawn with:  '#' or ' ' wall block (0), '.' path (1), '~' empty cell
 (2: a gap, what bridges span), 'S' the start (a path cell), 'b' a button cell
 (a path cell; the bridge list says which bridges it lowers).
 A map is given whole (17 lines of 17) or as its top-left quarter (9 x 9,
@@ -17,7 +17,9 @@ import os
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "data")
 
-CODES = {"#": 0, ".": 1, "S": 1, "b": 1, "~": 2, " ": 2}
+# An empty cell looks like floor on the board, so voids are drawn as walls
+# (" ") and only the cells under bridges are left empty ("~").
+CODES = {"#": 0, ".": 1, "S": 1, "b": 1, "~": 2, " ": 0}
 
 
 def quarter(rows):

@@ -241,8 +241,9 @@ Mesh Beetle(float phase) {  // type 4: a stone beetle on six legs
             Pose p{{s * 8.0f, 7, k * 7.0f}, 0, a, float(-s * 12)};
             Ellipsoid(m, {s * 13.0f, 4, k * 7.0f}, {6, 1.6f, 1.6f}, SW_ROCK_DARK, p, 6, 4);
         }
-    Ellipsoid(m, {0, 9, -1}, {11, 7.5f, 13}, SW_ROCK, {}, 14, 8);
-    Ellipsoid(m, {0, 12.5f, -2}, {8, 3.5f, 10}, SW_ROCK_DARK, {}, 12, 5, 0, 0.5f);
+    Ellipsoid(m, {0, 9, -1}, {11, 7.5f, 13}, SW_CLOCK, {}, 14, 8);
+    Ellipsoid(m, {0, 12.5f, -2}, {8, 3.5f, 10}, SW_ICE_DARK, {}, 12, 5, 0, 0.5f);
+    Ellipsoid(m, {0, 13.2f, -2}, {0.8f, 3.2f, 10.5f}, SW_BLACK, {}, 6, 4);  // the seam of the wing cases
     V3 head{0, 8.5f, 12.5f};
     Ellipsoid(m, head, {6.5f, 5, 5}, SW_ROCK_DARK, {}, 10, 6);
     Eyes(m, head, 2.8f, 1.5f, 4.2f, 1.8f, SW_RED);

@@ -156,13 +156,13 @@ bool MakeTextures(const Paths& p) {
     ok &= WriteBmp(g + "sky_ember.bmp", Backdrop(rgb(0x120404), rgb(0x4A0E0A), rgb(0xE0481A), 53, 25));
     // floor slabs: one tile per cell at repeat 17
     ok &= WriteBmp(g + "slab_stone.bmp", Tile(rgb(0x8C93A8), rgb(0x6B7288), 0.10f, 0.07f, 3));
-    ok &= WriteBmp(g + "slab_grass.bmp", Tile(rgb(0x6FAE4A), rgb(0x4C8A36), 0.16f, 0.06f, 5));
+    ok &= WriteBmp(g + "slab_grass.bmp", Tile(rgb(0xA8D86A), rgb(0x86C052), 0.14f, 0.06f, 5));
     ok &= WriteBmp(g + "slab_sand.bmp", Tile(rgb(0xE2C58F), rgb(0xC9A56C), 0.12f, 0.06f, 7));
     ok &= WriteBmp(g + "slab_ice.bmp", Tile(rgb(0xCFEAF7), rgb(0x9CCBE6), 0.06f, 0.08f, 9));
     ok &= WriteBmp(g + "slab_metal.bmp", Tile(rgb(0x9AA3AD), rgb(0x7D8793), 0.05f, 0.10f, 13));
     // wall blocks: repeat 17 puts one whole tile on every block top
     ok &= WriteBmp(g + "block_brick.bmp", Bricks(17));
-    ok &= WriteBmp(g + "block_hedge.bmp", Tile(rgb(0x2F7A34), rgb(0x1C5223), 0.35f, 0.12f, 19));
+    ok &= WriteBmp(g + "block_hedge.bmp", Tile(rgb(0x2A6A30), rgb(0x143C1A), 0.35f, 0.12f, 19));
     ok &= WriteBmp(g + "block_crystal.bmp", Tile(rgb(0x9E6BE0), rgb(0x5B2FA3), 0.08f, 0.18f, 29));
     ok &= WriteBmp(g + "block_wood.bmp", Tile(rgb(0xB07A45), rgb(0x7A4E28), 0.22f, 0.14f, 31));
     ok &= WriteBmp(g + "block_marble.bmp", Tile(rgb(0xF2EFEA), rgb(0xC9C4BD), 0.05f, 0.12f, 43));
