@@ -1,14 +1,14 @@
-// ".x" mesh files on assimp, and the named texture registry their materials
-// use.
+// ".x" mesh files, and the named texture registry their materials use.
 //
-// assimp's X importer turns the file into OpenGL's right-handed convention:
+// Files are read by our own ".x" reader (mesh_xfile.h), which keeps the data
+// exactly as the file has it. Files it cannot read go to assimp. assimp's X
+// importer turns the file into OpenGL's right-handed convention:
 // it negates z of positions, normals and frame transforms, flips v and
 // reverses the winding of every face. The game works in the file's own
 // left-handed Direct3D space, so each of these is undone here, exactly
 // (sign flips and reversed index order; v as 1 - v). assimp also splits a
 // mesh by material and gives every face corner its own vertex; the parts of
-// one frame are joined again, in the importer's order, so two keyframe files
-// of the same topology give vertex arrays that match one to one.
+// one frame are joined again, in the importer's order.
 #include "platform/mesh.h"
 
 #include <assimp/Importer.hpp>
@@ -20,6 +20,7 @@
 
 #include "platform/files.h"
 #include "platform/mesh_registry.h"
+#include "platform/mesh_xfile.h"
 
 // ---- texture registry ----
 
@@ -325,15 +326,26 @@ HResult MeshFile::Load(const char* gamePath) {
     std::vector<uint8_t> bytes;
     if (!plat::ReadWholeFile(gamePath, bytes)) return kNotFound;
     if (bytes.empty()) return kFail;
-    Assimp::Importer importer;
-    // No post-processing: the data stays as the importer read it, and the
-    // conversions it made are undone below.
-    const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "x");
-    if (!scene || !scene->mRootNode) return kFail;
+    // Our reader keeps the file's vertex array as it is (the morphing and
+    // the geometry code index it as the file does).
     auto root = std::make_unique<MeshFrame>();
-    if (!ConvertNode(scene, scene->mRootNode, *root)) return kFail;
+    if (xfile::Read(bytes, *root)) {
+        root_ = std::move(root);
+        return kOk;
+    }
+    // What it cannot read, assimp may.
+    root = std::make_unique<MeshFrame>();
+    if (!meshdetail::LoadWithAssimp(bytes, *root)) return kFail;
     root_ = std::move(root);
     return kOk;
+}
+
+bool meshdetail::LoadWithAssimp(const std::vector<uint8_t>& bytes, MeshFrame& root) {
+    // No post-processing; the conversions the importer makes are undone.
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "x");
+    if (!scene || !scene->mRootNode) return false;
+    return ConvertNode(scene, scene->mRootNode, root);
 }
 
 MeshFrame* MeshFile::FindFrame(const char* frameName) {
