@@ -5,7 +5,7 @@ pkgs=(build-essential cmake pkg-config
   libsdl2-dev libepoxy-dev libsdl2-image-dev libsdl2-mixer-dev timgm6mb-soundfont
   libsdl2-ttf-dev fonts-dejavu-core libtinyxml2-dev libassimp-dev libfreetype-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri)
+  xvfb xauth libgl1-mesa-dri xdotool)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
