@@ -2,6 +2,9 @@
 // shadows, built from a level record and drawn on the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "fixtures/scene/scene_test_support.h"
 #include "scene/camera.h"
 #include "scene/level_geometry.h"

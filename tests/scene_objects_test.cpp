@@ -392,7 +392,9 @@ TEST_F(ObjectsTest, ShieldAuraFullThenFadingOverTheLastTwoSeconds) {
         device.ClearLog();
         DrawPlayer(&device);
         ASSERT_EQ(static_cast<int>(device.draws.size()), c.particles) << c.levelTime;
-        if (c.particles) EXPECT_EQ(device.draws[0].Vertices<QuadVertex>()[0].colour, c.colour) << c.levelTime;
+        if (c.particles) {
+            EXPECT_EQ(device.draws[0].Vertices<QuadVertex>()[0].colour, c.colour) << c.levelTime;
+        }
     }
 }
 
