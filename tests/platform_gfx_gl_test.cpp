@@ -183,6 +183,58 @@ TEST_F(GlDeviceTest, LitTexturedTrianglesWithDepthTest) {
     EXPECT_RGB_NEAR(Probe(400, 300), 191, 0, 0, 2);
 }
 
+TEST_F(GlDeviceTest, NormalsFollowTheWorldAndTheLightFollowsTheView) {
+    GameCamera();
+    dev_->SetRenderState(RenderState::ColorVertex, 0);
+    Light l;
+    l.direction = {0, 0, 1};
+    l.diffuse = {1, 1, 1, 1};
+    dev_->SetLight(0, l);
+    dev_->LightEnable(0, true);
+    Material m;
+    m.diffuse = {1, 1, 1, 1};
+    dev_->SetMaterial(m);
+    dev_->SetTexture(0, nullptr);
+    // A quad in the plane x = 0 with normal +x, turned by RotY(90) to face the camera.
+    MeshVertex v[4] = {{0, -0.1f, -0.1f, 1, 0, 0, 0, 1}, {0, -0.1f, 0.1f, 1, 0, 0, 1, 1},
+                       {0, 0.1f, -0.1f, 1, 0, 0, 0, 0}, {0, 0.1f, 0.1f, 1, 0, 0, 1, 0}};
+    const float kHalfPi = 1.5707963f;
+    struct Case {
+        Matrix world;
+        bool normalize;
+        int level;
+    } cases[] = {
+        {MatrixMultiply(MatrixRotationY(kHalfPi), MatrixTranslation(0, 0, 1)), false, 255},
+        // scaled by 2: the normals shrink to half unless they are normalised
+        {MatrixMultiply(MatrixMultiply(MatrixScaling(2, 2, 2), MatrixRotationY(kHalfPi)), MatrixTranslation(0, 0, 1)),
+         false, 128},
+        {MatrixMultiply(MatrixMultiply(MatrixScaling(2, 2, 2), MatrixRotationY(kHalfPi)), MatrixTranslation(0, 0, 1)),
+         true, 255},
+    };
+    for (const Case& c : cases) {
+        Reread();
+        dev_->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000u, 1.0f);
+        dev_->SetRenderState(RenderState::NormalizeNormals, c.normalize ? 1 : 0);
+        dev_->SetTransform(TransformState::World, c.world);
+        ASSERT_EQ(dev_->DrawIndexedTriangles(VertexFormat::Mesh, v, 4, kQuadIdx, 6), kOk);
+        EXPECT_RGB_NEAR(Probe(400, 300), c.level, c.level, c.level, 2);
+    }
+    // The camera looks down +x: the light is given in world space.
+    dev_->SetRenderState(RenderState::NormalizeNormals, 0);
+    dev_->SetTransform(TransformState::View, MatrixLookAtLH({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    dev_->SetTransform(TransformState::World, MatrixMultiply(MatrixRotationY(2 * kHalfPi), MatrixTranslation(1, 0, 0)));
+    for (float along : {1.0f, 0.0f}) {
+        Reread();
+        dev_->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000u, 1.0f);
+        l.direction = {along, 0, 1 - along};
+        dev_->SetLight(0, l);
+        ASSERT_EQ(dev_->DrawIndexedTriangles(VertexFormat::Mesh, v, 4, kQuadIdx, 6), kOk);
+        int want = along == 1.0f ? 255 : 0;
+        SCOPED_TRACE(testing::Message() << "light along x: " << along);
+        EXPECT_RGB_NEAR(Probe(400, 300), want, want, want, 2);
+    }
+}
+
 TEST_F(GlDeviceTest, SpecularAddsAHighlightOnlyWhenEnabled) {
     GameCamera();
     dev_->SetRenderState(RenderState::ColorVertex, 0);

@@ -10,12 +10,14 @@
 // Named textures: images registered by file name, found by the materials of
 // mesh files. One registry for the program.
 namespace TextureRegistry {
+// Names compare as Windows file names: letter case and any folder part ignored.
 void SetSearchPath(const char* folder);  // prefix for file names ("Graphics\")
-// Registers name (loading happens in Restore); a name already held succeeds.
+// Registers name and reads its image (search path + name) into memory; a name
+// already held succeeds without reading; a missing or undecodable file fails.
 HResult Create(const char* fileName, uint32_t stage, bool prefer32Bit);
-HResult Restore(const char* fileName, Device* device);  // makes the device texture
+HResult Restore(const char* fileName, Device* device);  // makes the device texture from the image
 HResult InvalidateAll();                                 // drops every device texture
-HResult Destroy(const char* fileName);
+HResult Destroy(const char* fileName);                   // kNotFound for an unknown name
 Texture* Find(const char* fileName);  // the device texture, or nullptr
 }  // namespace TextureRegistry
 
