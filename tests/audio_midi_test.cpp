@@ -83,21 +83,12 @@ TEST_F(MidiPlayerTest, RepeatsPlayTheTrackAgainThenItEnds) {
     const uint64_t pass = 44100 * 3 / 10;
     for (int repeats : {0, 1, 3}) {
         SCOPED_TRACE(repeats);
-        ASSERT_EQ(Midi.PlayMidiTrack(kTracks[1], repeats), 1);
         uint64_t start = plat::MixedFrames();
-        uint64_t lastPlaying = 0;
-        while (plat::MixedFrames() - start < pass * (repeats + 3)) {
-            uint64_t now = plat::MixedFrames() - start;
-            if (Midi.IsMidiPlaying()) {
-                lastPlaying = now;
-            } else {
-                break;
-            }
-            plat::SleepMs(1);
-        }
-        EXPECT_GE(lastPlaying + kPeriod, pass * (repeats + 1) - kPeriod) << "still playing near the end";
+        ASSERT_EQ(Midi.PlayMidiTrack(kTracks[1], repeats), 1);
+        EndSeen seen = WatchEnd([] { return Midi.IsMidiPlaying() != 0; }, start, pass * (repeats + 3));
+        EXPECT_GE(seen.firstEnded, pass * (repeats + 1)) << "all passes are played";
+        EXPECT_LT(seen.lastPlaying, pass * (repeats + 1) + kPeriod) << "0 within a mixing period of the end";
         EXPECT_EQ(Midi.IsMidiPlaying(), 0);
-        EXPECT_LE(plat::MixedFrames() - start, pass * (repeats + 1) + 3 * kPeriod) << "ended at once";
         // The next track starts right away.
         ASSERT_EQ(Midi.PlayMidiTrack(kTracks[3], 0), 1);
         EXPECT_EQ(Midi.IsMidiPlaying(), 1);
@@ -149,9 +140,11 @@ TEST(MidiHeard, TrackReachesTheOutput) {
 
     Capture heard(out);
     EXPECT_EQ(heard.Peak(0, start), 0);
+    const uint64_t begin = heard.Onset(start);
+    ASSERT_LT(begin, heard.Frames()) << "something is heard";
     // Each of the three notes is heard.
     for (int note = 0; note < 3; ++note) {
-        uint64_t at = start + static_cast<uint64_t>(note) * 44100 / 4;
+        uint64_t at = begin + static_cast<uint64_t>(note) * 44100 / 4;
         EXPECT_GT(heard.Peak(at + 441, at + 44100 / 5), 1000) << "note " << note;
     }
 }

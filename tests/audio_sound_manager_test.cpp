@@ -183,7 +183,7 @@ TEST_F(SoundManagerTest, PlayEntryChecksTheIndex) {
 }
 
 TEST_F(SoundManagerTest, AtMostFivePlaybacksOfOneSoundAtOnce) {
-    Put("Sound/click.wav", SimpleWave({1, 16, 22050}, 22050));
+    Put("Sound/click.wav", SimpleWave({1, 16, 22050}, 44100));
     Start();
     int i = SoundManager.FindOrLoadSound("Sound\\click.wav");
     for (int n = 1; n <= 6; ++n) {
@@ -195,7 +195,7 @@ TEST_F(SoundManagerTest, AtMostFivePlaybacksOfOneSoundAtOnce) {
 // The options' toggles call SetSfxVolume(0) and SetSfxVolume(1): switched on
 // again a sound plays at 1.0 x 100, not at the configured 0.75.
 TEST_F(SoundManagerTest, VolumeAfterTheOptionsToggles) {
-    Put("Sound/click.wav", SimpleWave({1, 16, 22050}, 22050));
+    Put("Sound/click.wav", SimpleWave({1, 16, 22050}, 44100));
     Start();
     int i = SoundManager.FindOrLoadSound("Sound\\click.wav");
     SoundManager.PlayEntry(i, 0, 1.0f);

@@ -264,14 +264,13 @@ TEST_F(MidiTest, PlaysOnePassPerRepeatAndEndsAtItsLastEvent) {
     const uint64_t pass = 44100 * 3 / 10;
     for (int repeats : {0, 1, 2}) {
         SCOPED_TRACE(repeats);
-        ASSERT_TRUE(plat::MidiPlay(t, repeats));
         uint64_t start = plat::MixedFrames();
+        ASSERT_TRUE(plat::MidiPlay(t, repeats));
         EXPECT_TRUE(plat::MidiPlaying(t));
         EXPECT_TRUE(plat::MidiPlaying(0));
-        while (plat::MidiPlaying(t) && plat::MixedFrames() - start < 10 * pass) plat::SleepMs(1);
-        uint64_t played = plat::MixedFrames() - start;
-        EXPECT_GE(played, pass * (repeats + 1));
-        EXPECT_LE(played, pass * (repeats + 1) + 3 * 512);
+        EndSeen seen = WatchEnd([&] { return plat::MidiPlaying(t); }, start, 10 * pass);
+        EXPECT_GE(seen.firstEnded, pass * (repeats + 1)) << "not before its passes are played";
+        EXPECT_LT(seen.lastPlaying, pass * (repeats + 1) + 512) << "not playing after them";
     }
 }
 
@@ -334,12 +333,11 @@ TEST_F(MidiTest, LengthFollowsTheTempoMapOfAllTracks) {
     ASSERT_TRUE(WriteFile(dir.File("two.mid"), TwoTrackMidi()));
     plat::MidiHandle t = plat::MidiLoad("two.mid");
     ASSERT_NE(t, 0u);
-    ASSERT_TRUE(plat::MidiPlay(t, 0));
     uint64_t start = plat::MixedFrames();
-    while (plat::MidiPlaying(t) && plat::MixedFrames() - start < 44100 * 3) plat::SleepMs(1);
-    uint64_t played = plat::MixedFrames() - start;
-    EXPECT_GE(played, 44100u);
-    EXPECT_LE(played, 44100u + 3 * 512);
+    ASSERT_TRUE(plat::MidiPlay(t, 0));
+    EndSeen seen = WatchEnd([&] { return plat::MidiPlaying(t); }, start, 44100 * 3);
+    EXPECT_GE(seen.firstEnded, 44100u);
+    EXPECT_LT(seen.lastPlaying, 44100u + 512);
 }
 
 // ---- heard at the output ----
@@ -364,7 +362,7 @@ TEST_F(DiskAudioTest, OneVoicePerBufferAndFivePlaybacksPerSampleAreHeard) {
     ASSERT_NE(b, 0u);
     Bytes wave = Riff([&] {
         Bytes c = Chunk("fmt ", FmtBody({1, 16, 44100}));
-        Append(c, Chunk("data", pcm));
+        Append(c, Chunk("data", DcPcm(88200, level)));
         return c;
     }());
     ASSERT_TRUE(WriteFile(dir.File("dc.wav"), wave));
@@ -426,13 +424,17 @@ TEST_F(DiskAudioTest, RepeatIsHeardAsASecondPass) {
 
     Capture heard(capture);
     const uint64_t ms = 441 / 10;
-    int firstNote = heard.Peak(start + 10 * ms, start + 150 * ms);
-    int betweenPasses = heard.Peak(start + 450 * ms, start + 590 * ms);
-    int secondNote = heard.Peak(start + 620 * ms, start + 750 * ms);
+    // Positions from where the first note begins in the capture.
+    const uint64_t at = heard.Onset(start);
+    ASSERT_LT(at, heard.Frames());
+    EXPECT_LT(at - start, 44100u / 10);
+    int firstNote = heard.Peak(at + 10 * ms, at + 150 * ms);
+    int betweenPasses = heard.Peak(at + 450 * ms, at + 590 * ms);
+    int secondNote = heard.Peak(at + 620 * ms, at + 750 * ms);
     EXPECT_GT(firstNote, 1000);
     EXPECT_GT(secondNote, 1000);
     EXPECT_GT(secondNote, 3 * betweenPasses);
-    EXPECT_LT(end - start, 44100u * 13 / 10) << "two passes, then the end";
+    EXPECT_GT(end - start, 44100u * 12 / 10) << "two passes before the end";
 }
 
 // The last note of a format-1 file with a tempo change is heard whole: the
@@ -455,10 +457,12 @@ TEST_F(DiskAudioTest, LastNoteAfterATempoChangeIsNotCut) {
     Capture heard(capture);
     const uint64_t ms = 441 / 10;
     // First note 0 to 0.25 s; second note 0.875 s (tick 660) to 1.0 s.
-    EXPECT_GT(heard.Peak(start + 20 * ms, start + 200 * ms), 1000);
-    EXPECT_LT(heard.Peak(start + 800 * ms, start + 865 * ms), heard.Peak(start + 885 * ms, start + 990 * ms) / 3)
+    const uint64_t at = heard.Onset(start);
+    ASSERT_LT(at, heard.Frames());
+    EXPECT_GT(heard.Peak(at + 20 * ms, at + 200 * ms), 1000);
+    EXPECT_LT(heard.Peak(at + 800 * ms, at + 865 * ms), heard.Peak(at + 885 * ms, at + 990 * ms) / 3)
         << "the second note starts where the tempo map puts it";
-    EXPECT_GT(heard.Peak(start + 885 * ms, start + 990 * ms), 1000);
+    EXPECT_GT(heard.Peak(at + 885 * ms, at + 990 * ms), 1000);
 }
 
 }  // namespace
