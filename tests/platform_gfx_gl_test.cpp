@@ -2,6 +2,7 @@
 // game depends on, read back from the 800 x 600 canvas.
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -40,6 +41,7 @@ protected:
         if (dev_) {
             dev_->EndScene();
             dev_->Present();
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the device made an invalid GL call";
         }
         dev_.reset();
     }
