@@ -499,6 +499,13 @@ TEST_F(GlDeviceTest, StateStartsAtDirect3D7DefaultsAndInvalidCallsFail) {
     const uint16_t bad[3] = {0, 1, 5};
     EXPECT_EQ(dev_->DrawIndexedTriangles(VertexFormat::Mesh, mv, 3, bad, 3), kInvalidArg);
     EXPECT_EQ(dev_->SetTextureStageState(9, StageState::ColorOp, 1), kInvalidArg);
+    // a texture of another kind of device is refused, not drawn with
+    struct Foreign : Texture {
+        int Width() const override { return 1; }
+        int Height() const override { return 1; }
+    } foreign;
+    EXPECT_EQ(dev_->SetTexture(0, &foreign), kInvalidArg);
+    EXPECT_EQ(dev_->GetTexture(0), nullptr);
 }
 
 }  // namespace

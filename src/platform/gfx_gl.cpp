@@ -327,7 +327,10 @@ public:
     }
     HResult SetTexture(uint32_t stage, Texture* texture) override {
         if (stage >= 8) return kInvalidArg;
-        bound_[stage] = static_cast<GlTexture*>(texture);
+        // only this device's textures can be bound
+        GlTexture* t = dynamic_cast<GlTexture*>(texture);
+        if (texture && !t) return kInvalidArg;
+        bound_[stage] = t;
         return kOk;
     }
     Texture* GetTexture(uint32_t stage) override { return stage < 8 ? bound_[stage] : nullptr; }
