@@ -285,12 +285,15 @@ TEST_F(ImageTest, BadFilesFail) {
     Bytes truncRle = Tga(10, 0, 0, 0, 0, 4, 4, 24, 0);
     truncRle.raw({0x83, 1, 2, 3});
     Bytes zeroTga = Tga(2, 0, 0, 0, 0, 0, 4, 24, 0);
+    Bytes rleNoData = BmpHeader(4, 4, 8, 1, 5000, 1);
+    rleNoData.u32(0);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"t.bmp", trunc.b},   {"h.bmp", hugeBmp.b}, {"b.bmp", badBpp.b}, {"t.tga", truncTga.b},
         {"r.tga", truncRle.b}, {"z.tga", zeroTga.b}, {"e.png", {}},        {"j.png", {'x', 'y', 'z', 'w'}},
+        {"n.bmp", rleNoData.b},
     };
     Image img;
     for (auto& c : cases) {

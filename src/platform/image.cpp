@@ -176,6 +176,7 @@ bool LoadBmp(const Reader& r, Image& out) {
     };
 
     if (comp == 1 || comp == 2) {
+        if (!r.Has(dataOff, 2)) return false;
         std::vector<uint8_t> idx;
         if (!DecodeRle(r, dataOff, w, h, comp == 2, idx)) return false;
         for (int y = 0; y < h; ++y)
@@ -191,7 +192,6 @@ bool LoadBmp(const Reader& r, Image& out) {
         fg.Set(0x03E0);
         fb.Set(0x001F);
     }
-    bool alphaGiven = fa.mask != 0;
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = r.p + dataOff + stride * y;
         int dy = topDown ? y : h - 1 - y;
@@ -220,7 +220,6 @@ bool LoadBmp(const Reader& r, Image& out) {
         }
     }
     if (bpp == 32 && comp == 0) OpaqueIfNoAlpha(out);
-    (void)alphaGiven;
     return true;
 }
 
