@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> Names(const std::string& text) {
     std::vector<std::string> names = {"", "S", "OPTIONS", "LANGUAGE", "Name"};
     size_t pos = 0;
-    while (pos < text.size() && names.size() < 64) {
+    while (pos < text.size() && names.size() < 24) {
         size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(pos, end - pos);

@@ -2,6 +2,8 @@
 #include <set>
 #include <vector>
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "app/utility.h"
@@ -68,6 +70,24 @@ TEST(RandomTest, TopValueIsDrawnAgain) {
     ASSERT_EQ(ref[0], 32767);
     RandomSeed(seed);
     EXPECT_EQ(RandomInt(0, 9), static_cast<int>(static_cast<float>(ref[1]) / 32767.0f * 10.0f));
+}
+
+TEST(RandomTest, RangesNearTheIntLimitsStayInRange) {
+    // the top value scales to high + 1 = 2^31 there, which is no int; large
+    // lows would overflow when added (the sanitizer build checks both)
+    uint32_t seed = (0x7FFF0000u - 2531011u) * Inverse(214013u);
+    struct Range {
+        int low, high;
+    };
+    for (Range r : {Range{0, INT_MAX}, Range{2000000000, 2100000000}, Range{INT_MAX - 5, INT_MAX},
+                    Range{INT_MAX, INT_MAX}}) {
+        RandomSeed(seed);
+        for (int i = 0; i < 50; ++i) {
+            int v = RandomInt(r.low, r.high);
+            ASSERT_GE(v, r.low);
+            ASSERT_LE(v, r.high);
+        }
+    }
 }
 
 TEST(RandomTest, RandomIntStaysInRangeAndReachesEveryValue) {

@@ -24,13 +24,14 @@ int RandomNext() {
 int RandomInt(int low, int high) {
     if (low > high) return low;  // no value to draw: never loop forever
     const float scale = static_cast<float>(high) + 1.0f;
-    int result = -1;
-    do {
+    for (;;) {
         float r = static_cast<float>(RandomNext());
         float x = std::floor(r / 32767.0f * scale);
-        result = low + static_cast<int>(x);
-    } while (result < low || result > high);
-    return result;
+        // checked before it becomes an int: near INT_MAX the sum (or x itself,
+        // which reaches high + 1) would not fit
+        double result = static_cast<double>(low) + static_cast<double>(x);
+        if (result >= low && result <= high) return static_cast<int>(result);
+    }
 }
 
 float MeasureFps() {
