@@ -368,6 +368,25 @@ TEST_F(AppFlowTest, SaveThenLoadRestartsTheLevelWithItsScoreAndLives) {
     EXPECT_EQ(LevelStartSnapshot.lives, 1);
 }
 
+TEST_F(AppFlowTest, DamagedSlotsDoNotLoad) {
+    Start();
+    struct Case {
+        const char* what;
+        int32_t gameType, level, lives;
+    } cases[] = {{"no such campaign", 7, 1, 3}, {"level beyond the table", 1, 51, 3}, {"no lives", 1, 2, 0},
+                 {"negative lives", 1, 2, -5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SavedGames.fill(SavedGameSlot{});
+        SavedGames[0] = {"bad", c.gameType, c.level, 100, c.lives};
+        ASSERT_EQ(WriteSavedGames(), 1);
+        CurrentScreen = SCREEN_MAIN_MENU;
+        Click(MenuMain, "procLoadGame");
+        Click(MenuLoad, "procSlot1");
+        EXPECT_EQ(CurrentScreen, SCREEN_SLOTS);
+    }
+}
+
 TEST_F(AppFlowTest, ExitClosesTheWindowAndCleansUp) {
     Start();
     CurrentScreen = SCREEN_MAIN_MENU;

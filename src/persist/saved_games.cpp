@@ -39,6 +39,12 @@ int32_t GetInt(const uint8_t* p) {
 void Play(const char* name) { PlaySample(FindSample(name), 0); }
 
 size_t NameLength(const SavedGameSlot& s) { return strnlen(s.name, kSlotNameBytes - 1); }
+
+// A damaged or foreign record would start a campaign that does not exist, a
+// level outside the table, or a game without lives that can never end.
+bool Loadable(const SavedGameSlot& s) {
+    return s.gameType >= 1 && s.gameType <= 3 && s.level <= 50 && s.lives >= 1;
+}
 }  // namespace
 
 void EncodeSavedGames(uint8_t out[kSavedFileBytes]) {
@@ -117,7 +123,7 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
         FixedText<40> action;
         action = MenuLoad.HandleMessage(packet);
         int slot = SlotOfAction(action.c_str());
-        if (slot && ReadSavedGames() == 1 && SavedGames[slot - 1].level > 0) {
+        if (slot && ReadSavedGames() == 1 && SavedGames[slot - 1].level > 0 && Loadable(SavedGames[slot - 1])) {
             const SavedGameSlot s = SavedGames[slot - 1];
             GameType = s.gameType;
             NewGame();
