@@ -216,6 +216,12 @@ TEST_F(DataSet, LanguagesHaveTheirGlyphTablesAndEveryLetter) {
         }
     }
     std::string v;
+    for (const char* s : {"ENGLISH", "DEUTSCH"}) {
+        // the loading screen is a picture named by the language
+        ASSERT_TRUE(plat::ProfileGetString(s, "Loading...", v, lang.c_str())) << s;
+        EXPECT_NE(v.find(".bmp"), std::string::npos) << v;
+        EXPECT_TRUE(plat::FileExists(G(v).c_str())) << v;
+    }
     EXPECT_TRUE(plat::ProfileGetString("DEUTSCH", "Girl", v, lang.c_str()));
     EXPECT_EQ(v, "M\xe4" "dchen");  // Windows-1252
 }

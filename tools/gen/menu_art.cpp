@@ -219,6 +219,32 @@ bool MakeMenuArt(const Paths& p) {
         for (int y = 0; y < ver.h(); ++y)
             for (int x = 0; x < ver.w(); ++x) title.blend(vx + x, vy + y, ver.at(x, y), 1);
         put("title.tga", title);
+        // the loading screen: night gradient, the title, the boy and the girl between crystals
+        Image load(800, 600);
+        load.each([&](int x, int y, Rgba& px) {
+            float d = std::hypot((x - 400) / 400.0f, (y - 300) / 300.0f);
+            px = mix(rgb(0x1A2A60), rgb(0x03050F), clamp01(d * 0.8f));
+        });
+        Rng rng(99);
+        for (int i = 0; i < 160; ++i) {
+            int sx = rng.range(0, 799), sy = rng.range(0, 599);
+            float b = 0.3f + 0.7f * rng.uniform();
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) load.add(sx + dx, sy + dy, {1, 1, 1, 0}, (dx || dy ? 0.25f : 1.0f) * b);
+        }
+        auto paste = [&](const Image& src, int x0, int y0, int w, int h) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Rgba& c = src.at(x * src.w() / w, y * src.h() / h);
+                    load.blend(x0 + x, y0 + y, c, 1);
+                }
+        };
+        paste(title, 80, 90, 640, 160);
+        paste(ModelPicture("crystal", 128), 150, 330, 128, 128);
+        paste(ModelPicture("boy", 192), 255, 300, 192, 192);
+        paste(ModelPicture("girl", 192), 370, 300, 192, 192);
+        paste(ModelPicture("crystal", 128), 530, 330, 128, 128);
+        ok &= WriteBmp(m + "loading.bmp", load);
     }
     put("vignette.tga", Vignette());
     put("dim.tga", Dim());
