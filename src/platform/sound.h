@@ -55,7 +55,8 @@ struct WaveFormat {
 constexpr uint16_t kWaveFormatPcm = 1;
 
 // True for what a buffer can be made of: PCM, 8 or 16 bits, 1 or 2
-// channels, 1000..192000 frames per second, block align = channels * bytes.
+// channels, 1000..192000 frames per second. The frame size is taken from
+// channels and bits; the block-align and bytes-per-second fields are not used.
 bool WaveFormatPlayable(const WaveFormat& format);
 
 using BufferHandle = uint32_t;
@@ -125,9 +126,10 @@ void MidiFree(MidiHandle track);
 bool MidiPlay(MidiHandle track, int repeats);
 // Stops whatever MIDI plays.
 bool MidiStop();
-// True while `track` (0: any track) is the one playing. Turns false as soon
-// as the mixer has played the last of it, at most one mixing period
-// (about 12 ms) after its end.
+// True while `track` (0: any track) is the one playing. False as soon as the
+// mixer has produced the last of its passes (to one mixing period, about
+// 12 ms); asking then also stops the synthesizer, which would otherwise
+// linger on in silence for a while.
 bool MidiPlaying(MidiHandle track);
 
 }  // namespace plat
