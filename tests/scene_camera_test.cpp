@@ -5,6 +5,7 @@
 #include "app/shell.h"
 #include "fixtures/scene/scene_test_support.h"
 #include "game/level_data.h"
+#include "game/pickups.h"
 #include "game/player.h"
 #include "game/session.h"
 #include "scene/camera.h"
@@ -200,6 +201,41 @@ TEST_F(SceneTest, GameScreenLightLevels) {
     std::vector<uint32_t> ambient = StateChanges(device, RenderState::Ambient);
     std::vector<uint32_t> expected = {0x7F7F7F7F, 0x7F7F7F7F, 0x72727272, 0x66666666, 0x7F7F7F7F, 0x66666666};
     EXPECT_EQ(ambient, expected);
+}
+
+TEST_F(SceneTest, PauseScreenKeepsTheFadedLightButAWhiteBackdrop) {
+    CurrentScreen = SCREEN_PAUSE;
+    SceneBrightness = 0.5f;
+    DrawGameScreen(&device);
+    const RecordedDraw* back = Backdrop();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Vertices<QuadVertex>()[0].colour, 0xFFFFFFFFu);
+    std::vector<uint32_t> ambient = StateChanges(device, RenderState::Ambient);
+    ASSERT_FALSE(ambient.empty());
+    EXPECT_EQ(ambient[0], 0x3F3F3F3Fu);  // 0.5 x 255 x 0.5
+}
+
+TEST_F(SceneTest, DebrisIsDrawnLastOverEverythingElse) {
+    WriteBmp("Graphics/dot.bmp", 2, 2, 0xFFFFFF);
+    CurrentScreen = SCREEN_PLAYING;
+    PickupCount = 2;
+    Pickups[0] = Pickup{};
+    Pickups[0].kind = PICKUP_SHIELD;  // drawn as 40 particles with the pickups
+    Pickups[0].presence = 1;
+    Pickups[0].height = StandHeight;
+    Pickups[1] = Pickup{};
+    Pickups[1].kind = PICKUP_POINTS;
+    Pickups[1].presence = 0.5f;  // smashed: 50 debris squares
+    DrawGameScreen(&device);
+    ASSERT_GE(device.draws.size(), 4u + 40u + 50u);
+    const size_t n = device.draws.size();
+    for (size_t k = n - 50; k < n; ++k) {
+        auto* t = static_cast<RecordedTexture*>(device.draws[k].texture);
+        ASSERT_NE(t, nullptr) << k;
+        EXPECT_NE(t->name.find("dot.bmp"), std::string::npos) << k;
+        EXPECT_EQ(device.draws[k].State(RenderState::DestBlend), Blend::One) << k;
+    }
+    EXPECT_EQ(device.draws[n - 51].State(RenderState::DestBlend), Blend::InvSrcColor);  // the shield cloud
 }
 
 TEST_F(SceneTest, MenuSceneShowsLevelOneAfterStart) {
