@@ -296,6 +296,55 @@ TEST_F(GlDeviceTest, BlendModesTheGameUses) {
     EXPECT_RGB_NEAR(Probe(104, 104), 255, 0, 0, 0);
 }
 
+TEST_F(GlDeviceTest, StageZeroColourAndAlphaOperations) {
+    Unlit2D();
+    Image img;
+    img.width = img.height = 1;
+    img.bgra = {0, 0, 255, 128};  // red, alpha 0.5
+    Texture* t = dev_->CreateTexture(img, TextureOptions{});
+    dev_->SetTexture(0, t);
+    dev_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    dev_->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+    dev_->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+    struct Case {
+        uint32_t colorOp, alphaOp;
+        Color diffuse;
+        int r, g, b;
+    } cases[] = {
+        // default: colour texture x diffuse, alpha from the texture
+        {TexOp::Modulate, TexOp::SelectArg1, 0x40FFFFFFu, 128, 0, 0},
+        // alpha texture x diffuse: 0.5 x 0.5
+        {TexOp::Modulate, TexOp::Modulate, 0x80FFFFFFu, 64, 0, 0},
+        // colour from the diffuse only, alpha from the texture
+        {TexOp::SelectArg2, TexOp::SelectArg1, 0xFF0000FFu, 0, 0, 128},
+        // stage disabled: the diffuse colour and alpha as they come
+        {TexOp::Disable, TexOp::Disable, 0xFF00FF00u, 0, 255, 0},
+    };
+    for (const Case& c : cases) {
+        Reread();
+        dev_->Clear(ClearFlag::Target, 0xFF000000u, 1.0f);
+        dev_->SetTextureStageState(0, StageState::ColorOp, c.colorOp);
+        dev_->SetTextureStageState(0, StageState::AlphaOp, c.alphaOp);
+        Sprite(9.5f, 9.5f, 19.5f, 19.5f, c.diffuse);
+        SCOPED_TRACE(testing::Message() << "ops " << c.colorOp << "/" << c.alphaOp);
+        EXPECT_RGB_NEAR(Probe(14, 14), c.r, c.g, c.b, 2);
+    }
+    // the alpha test drops what fails it
+    Reread();
+    dev_->Clear(ClearFlag::Target, 0xFF000000u, 1.0f);
+    dev_->SetTextureStageState(0, StageState::ColorOp, TexOp::Modulate);
+    dev_->SetTextureStageState(0, StageState::AlphaOp, TexOp::SelectArg1);
+    dev_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    dev_->SetRenderState(RenderState::AlphaTestEnable, 1);
+    dev_->SetRenderState(RenderState::AlphaFunc, Cmp::Greater);
+    dev_->SetRenderState(RenderState::AlphaRef, 0x80);
+    Sprite(9.5f, 9.5f, 19.5f, 19.5f, 0xFFFFFFFFu);  // alpha 0x80 is not greater
+    dev_->SetRenderState(RenderState::AlphaRef, 0x7F);
+    Sprite(29.5f, 9.5f, 39.5f, 19.5f, 0xFFFFFFFFu);
+    EXPECT_EQ(Probe(14, 14) & 0xFFFFFF, 0u);
+    EXPECT_RGB_NEAR(Probe(34, 14), 255, 0, 0, 0);
+}
+
 TEST_F(GlDeviceTest, CullingKeepsWhatDirect3DKeeps) {
     Unlit2D();
     dev_->SetTexture(0, nullptr);
