@@ -70,6 +70,7 @@ struct Piece {
     bool minor;
     std::vector<int> verse, bridge;  // chords as scale degrees 0..6, one per bar
     int lead, harmony, bass;         // General MIDI programs
+    int lead2;                       // the melody's instrument in the B sections
     int style;                       // 0 pop, 1 mysterious arpeggios, 2 driving, 3 swing, 4 march
     uint32_t seed;
 };
@@ -251,6 +252,10 @@ struct Composer {
         double beat = 0;
         auto section = [&](const std::vector<int>& chords, int mode, int vel) {
             // mode 0 intro (no melody), 1 A, 2 A' (answer varied), 3 B
+            // the B sections change the melody's instrument; every section but the
+            // intro opens with a crash
+            lead.ev.push_back({uint32_t(beat * kTpq), -1, {0xC0, uint8_t(mode == 3 ? p.lead2 : p.lead)}});
+            if (mode != 0) drums.note(9, beat, 0.5, 49, 96);
             for (size_t bar = 0; bar < chords.size(); ++bar) {
                 int ch = chords[bar], nx = chords[(bar + 1) % chords.size()];
                 chordBar(beat, ch, vel - 20, int(bar));
@@ -300,15 +305,15 @@ bool MakeMusic(const Paths& pth) {
     // chords as scale degrees: 0 = I, 3 = IV, 4 = V, 5 = vi ...
     const Piece pieces[5] = {
         {"Garden Run", 132, 48, false, {0, 5, 3, 4, 0, 5, 1, 4, 0, 3, 5, 4, 3, 4, 0, 0}, {3, 4, 2, 5, 3, 4, 0, 4},
-         73, 0, 33, 0, 101},
+         73, 0, 33, 11, 0, 101},
         {"Crystal Caves", 108, 45, true, {0, 5, 2, 6, 0, 3, 4, 4, 0, 5, 2, 6, 3, 4, 0, 0}, {5, 6, 0, 0, 3, 2, 4, 4},
-         11, 89, 38, 1, 202},
+         11, 89, 38, 75, 1, 202},
         {"Hopper Chase", 152, 41, false, {0, 0, 3, 4, 0, 5, 3, 4, 0, 0, 3, 4, 5, 3, 4, 0}, {3, 3, 0, 0, 3, 3, 4, 4},
-         80, 27, 34, 2, 303},
+         80, 27, 34, 81, 2, 303},
         {"Ghost Light", 104, 50, true, {0, 3, 6, 2, 5, 1, 4, 4, 0, 3, 6, 2, 5, 4, 0, 0}, {3, 3, 0, 0, 1, 4, 0, 4},
-         71, 4, 32, 3, 404},
+         71, 4, 32, 65, 3, 404},
         {"Big Adventure", 136, 43, false, {0, 4, 5, 3, 0, 4, 3, 4, 0, 4, 5, 3, 3, 4, 0, 0}, {5, 3, 0, 4, 5, 3, 1, 4},
-         56, 48, 33, 4, 505},
+         56, 48, 33, 60, 4, 505},
     };
     bool ok = true;
     for (int i = 0; i < 5; ++i) {
