@@ -240,6 +240,14 @@ TEST_F(ObjectsTest, NothingLoadedDrawsNoMeshesAndNeverCrashes) {
     EXPECT_TRUE(device.draws.empty());
 }
 
+TEST_F(ObjectsTest, LevelNumberPastTheTableHasNoBridges) {
+    Levels[1].bridgeCount = 1;
+    Levels[1].bridges[0] = BridgeDef{2, 4, 3, 3, 6, 8, 0, 1};
+    CurrentLevel = 51;
+    DrawButtonsAndBridges(&device);
+    EXPECT_TRUE(device.draws.empty());
+}
+
 TEST_F(ObjectsTest, RaisedBridgeShowsOnlyItsPulsingButton) {
     WriteText("Graphics/bridge.x", XText(QuadMesh()));
     Load();

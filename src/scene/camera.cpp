@@ -18,11 +18,9 @@
 namespace {
 constexpr float kFollow = 3.0f;
 
-// The record of the level whose board is shown; an index past the table
-// reads as the empty record 0 rather than past its end.
-const LevelData& ShownLevel() {
-    return CurrentLevel < Levels.size() ? Levels[CurrentLevel] : Levels[0];
-}
+// The record of the level whose board is shown (an empty one for an index
+// past the table).
+const LevelData& ShownLevel() { return ActiveLevel(); }
 
 void SetView(Device* device, const CameraSetup& c) {
     device->SetTransform(TransformState::View, MatrixLookAtLH(c.eye, c.target, c.up));

@@ -94,8 +94,7 @@ Color ButtonColour(bool lowered, float brightness, float time) {
 }
 
 void DrawButtonsAndBridges(Device* device) {
-    if (CurrentLevel >= Levels.size()) return;
-    const LevelData& level = Levels[CurrentLevel];
+    const LevelData& level = ActiveLevel();
     for (uint32_t i = 0; i < level.bridgeCount && i < level.bridges.size(); ++i) {
         const BridgeDef& b = level.bridges[i];
         if (b.hasButton) {
