@@ -119,6 +119,14 @@ TEST_P(MeshFileForms, GeometryComesOutAsTheFileHasIt) {
         EXPECT_NEAR(got.u, model.uvs[2 * f], 1e-6) << k;
         EXPECT_NEAR(got.v, model.uvs[2 * f + 1], 1e-6) << k;
     }
+    // with one normal per vertex the array is the file's own, in file order
+    ASSERT_EQ(count, 4u);
+    for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_FLOAT_EQ(v[i].x, model.positions[3 * i]) << i;
+        EXPECT_FLOAT_EQ(v[i].y, model.positions[3 * i + 1]) << i;
+        EXPECT_FLOAT_EQ(v[i].z, model.positions[3 * i + 2]) << i;
+    }
+
     MeshFrame* root = mesh->FindFrame("Root");
     ASSERT_NE(root, nullptr);
     EXPECT_FLOAT_EQ(root->transform.m[3][0], 1);
