@@ -258,6 +258,18 @@ TEST_F(MeshRegistryTest, MeshImagesBmpFirstThenTgaAndReleasedTogether) {
     EXPECT_EQ(TextureRegistry::Find("wood.bmp"), nullptr);
 }
 
+TEST_F(MeshRegistryTest, ImagesPastTheListAreNotRegistered) {
+    for (int i = 0; i < 203; ++i) WriteBmp("Graphics/img" + std::to_string(i) + ".bmp", 1, 1, 0x102030);
+    RegisterMeshImages(&device, "Graphics\\");
+    EXPECT_EQ(MeshImageCount, 200u);
+    unsigned registered = 0;
+    for (int i = 0; i < 203; ++i)
+        if (TextureRegistry::Find(("img" + std::to_string(i) + ".bmp").c_str())) ++registered;
+    EXPECT_EQ(registered, 200u);  // every registered image is one the list can release
+    ReleaseMeshImages();
+    for (int i = 0; i < 203; ++i) EXPECT_EQ(TextureRegistry::Find(("img" + std::to_string(i) + ".bmp").c_str()), nullptr);
+}
+
 class QuadTest : public ::testing::Test {
 protected:
     RecordingDevice device;
