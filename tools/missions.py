@@ -64,8 +64,15 @@ class Level:
 
     def text(self, number):
         out = ["; %d. %s: %s" % (number, self.title, self.idea), "LEVEL (%d)" % number, "MAP{"]
-        for r in self.rows:
-            out.append(" ".join(str(CODES[ch]) for ch in r))
+        # empty cells that no bridge spans would look like floor: they become walls
+        spanned = set()
+        for (a, b, _) in self.bridges:
+            for c in range(min(a[0], b[0]), max(a[0], b[0]) + 1):
+                for r in range(min(a[1], b[1]), max(a[1], b[1]) + 1):
+                    spanned.add((c, r))
+        for r, row in enumerate(self.rows):
+            codes = [CODES[ch] if ch != "~" or (c, r) in spanned else 0 for c, ch in enumerate(row)]
+            out.append(" ".join(str(v) for v in codes))
         out.append("}")
         out.append("TEXTURES{")
         for name, rep in self.textures:
