@@ -204,7 +204,7 @@ bool MakeMenuArt(const Paths& p) {
     {
         std::string bold = p.fontDir + "/DejaVuSans-Bold.ttf";
         Image word = TextImage(bold, "Quorvale", 150, rgb(0xFFF6C8), rgb(0xE8961E), rgb(0x1A0E02, 0.95f), 7, 24);
-        Image ver = TextImage(bold, "3.0", 64, rgb(0xC8FBFF), rgb(0x3FB8FF), rgb(0x02101A, 0.95f), 4, 8);
+        Image ver = TextImage(bold, "3.0", 80, rgb(0xC8FBFF), rgb(0x3FB8FF), rgb(0x02101A, 0.95f), 4, 8);
         Image title(1024, 256);
         // a soft glow behind the word
         Image glow(1024, 256);

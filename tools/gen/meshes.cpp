@@ -238,8 +238,9 @@ Mesh Beetle(float phase) {  // type 4: a stone beetle on six legs
     for (int s = -1; s <= 1; s += 2)
         for (int k = -1; k <= 1; ++k) {
             float a = ((k + 1 + (s > 0)) % 2 ? 1 : -1) * 22 * phase;
-            Pose p{{s * 8.0f, 7, k * 7.0f}, 0, a, float(-s * 12)};
-            Ellipsoid(m, {s * 13.0f, 4, k * 7.0f}, {6, 1.6f, 1.6f}, SW_ROCK_DARK, p, 6, 4);
+            // from the body's side, out and down to the floor, swinging forward and back
+            Pose p{{s * 8.0f, 7, k * 7.0f}, 0, a, float(-s * 30)};
+            Ellipsoid(m, {s * 14.0f, 7, k * 7.0f}, {6, 1.2f, 1.2f}, SW_BLACK, p, 6, 4);
         }
     Ellipsoid(m, {0, 9, -1}, {11, 7.5f, 13}, SW_CLOCK, {}, 14, 8);
     Ellipsoid(m, {0, 12.5f, -2}, {8, 3.5f, 10}, SW_ICE_DARK, {}, 12, 5, 0, 0.5f);
