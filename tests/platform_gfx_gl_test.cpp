@@ -5,12 +5,14 @@
 #include <epoxy/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/gfx.h"
+#include "platform/gfx_record.h"
 #include "platform/window.h"
 
 namespace {
@@ -129,6 +131,47 @@ TEST_F(GlDeviceTest, SpriteWithHalfPixelShiftLandsTexelsOnPixels) {
     Sprite(-0.5f, -0.5f, 799.5f, 599.5f, 0xFF00FF00u);
     EXPECT_EQ(Probe(0, 0), 0xFF00FF00u);
     EXPECT_EQ(Probe(799, 599), 0xFF00FF00u);
+}
+
+TEST_F(GlDeviceTest, TransformedGeometryCoversThePixelsTheRecordingDeviceMapsItTo) {
+    // The same world quad on both devices: the GL device fills exactly the
+    // pixels whose centres lie inside the rectangle the recording device
+    // computes (pixel centres at whole numbers).
+    RecordingDevice rec;
+    Matrix view = MatrixLookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    Matrix proj = MatrixPerspectiveFovLH(1.0471976f, 0.75f, 0.01f, 1.99f);
+    for (Device* d : {static_cast<Device*>(&rec), dev_.get()}) {
+        d->SetTransform(TransformState::View, view);
+        d->SetTransform(TransformState::Projection, proj);
+        d->SetRenderState(RenderState::Lighting, 0);
+        d->SetTexture(0, nullptr);
+    }
+    dev_->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000u, 1.0f);
+    struct Box {
+        float x0, y0, x1, y1, z;
+    } boxes[] = {{-0.31f, -0.17f, 0.123f, 0.07f, 1.3f}, {0.2f, 0.1f, 0.45f, 0.33f, 0.9f}};
+    for (const Box& b : boxes) {
+        QuadVertex q[4] = {{b.x0, b.y0, b.z, 0xFFFFFFFFu, 0, 1}, {b.x1, b.y0, b.z, 0xFFFFFFFFu, 1, 1},
+                           {b.x0, b.y1, b.z, 0xFFFFFFFFu, 0, 0}, {b.x1, b.y1, b.z, 0xFFFFFFFFu, 1, 0}};
+        ASSERT_EQ(rec.DrawIndexedTriangles(VertexFormat::Quad, q, 4, kQuadIdx, 6), kOk);
+        ASSERT_EQ(dev_->DrawIndexedTriangles(VertexFormat::Quad, q, 4, kQuadIdx, 6), kOk);
+    }
+    for (const RecordedDraw& r : rec.draws) {
+        float left = r.screen[0].x, right = r.screen[1].x, bottom = r.screen[0].y, top = r.screen[2].y;
+        ASSERT_LT(left, right);
+        ASSERT_LT(top, bottom);
+        int checked = 0;
+        for (int y = static_cast<int>(top) - 2; y <= static_cast<int>(bottom) + 2; ++y)
+            for (int x = static_cast<int>(left) - 2; x <= static_cast<int>(right) + 2; ++x) {
+                float dx = std::min(std::fabs(x - left), std::fabs(x - right));
+                float dy = std::min(std::fabs(y - top), std::fabs(y - bottom));
+                if (dx < 0.02f || dy < 0.02f) continue;  // too close to an edge to call
+                bool inside = x > left && x < right && y > top && y < bottom;
+                EXPECT_EQ(Probe(x, y) == 0xFFFFFFFFu, inside) << x << "," << y;
+                ++checked;
+            }
+        EXPECT_GT(checked, 100);
+    }
 }
 
 TEST_F(GlDeviceTest, LitTexturedTrianglesWithDepthTest) {
