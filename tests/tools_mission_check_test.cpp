@@ -6,6 +6,9 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
 namespace {
 
 const std::string kChecker = std::string(QV_GAME_DIR) + "/../mission_check";
@@ -99,6 +102,15 @@ TEST(MissionCheck, CrystalsBehindAReachableButtonCount) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("53 crystals"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("of 90 s"), std::string::npos) << r.output;  // one time bonus
+}
+
+TEST(MissionCheck, LeavesNoFileInTheCurrentFolder) {
+    // the game's loader logs into the current folder; the checker keeps that to itself
+    qvtest::TempDir dir;
+    CheckRun r = Check(Quoted(kFixtures + "ok_bridge.dat") + " " + Quoted(kFixtures + "long_line.dat"));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(plat::ListFiles("*.htm").empty());
+    EXPECT_TRUE(plat::ListFiles("*.ini").empty());
 }
 
 TEST(MissionCheck, UsageAndMissingFiles) {

@@ -19,7 +19,10 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "game/level_data.h"
@@ -322,8 +325,9 @@ void CheckLevel(Reporter& rep, const LevelData& lv, const std::string& graphics,
     (void)kBonusNames;
 }
 
-int CheckFile(const char* path, std::string graphics, float minSpare, bool quiet, Counts& counts) {
-    Reporter rep{path, 0, &counts, quiet};
+int CheckFile(const char* shown, const char* path, std::string graphics, float minSpare, bool quiet,
+              Counts& counts) {
+    Reporter rep{shown, 0, &counts, quiet};
     if (graphics.empty()) {
         std::string p = path;
         size_t slash = p.rfind('/');
@@ -353,7 +357,7 @@ int CheckFile(const char* path, std::string graphics, float minSpare, bool quiet
             rep.error("level header %zu is numbered %d, expected %zu (a gap or a repeat)", i + 1, numbers[i], i + 1);
     }
     uint32_t count = std::min<uint32_t>(LevelCount, MAX_LEVELS - 1);
-    if (!quiet) std::printf("%s: %u levels\n", path, LevelCount);
+    if (!quiet) std::printf("%s: %u levels\n", shown, LevelCount);
     for (int n : numbers)
         if (n > int(LevelCount))
             rep.error("level %d is never played: a game ends after level %u, the number of level headers", n,
@@ -390,10 +394,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mission_check [--graphics DIR] [--min-spare PERCENT] [--quiet] FILE...\n");
         return 2;
     }
+    // The game's loader writes its log into the current folder: work in a
+    // temporary one, with every path made absolute first.
+    auto absolute = [](const std::string& p) {
+        char buf[PATH_MAX];
+        return realpath(p.c_str(), buf) ? std::string(buf) : p;
+    };
+    std::vector<std::string> paths;
+    for (const char* f : files) paths.push_back(absolute(f));
+    if (!graphics.empty()) graphics = absolute(graphics);
+    char cwd[PATH_MAX];
+    bool haveCwd = getcwd(cwd, sizeof cwd) != nullptr;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/mission_check_XXXXXX";
+    std::vector<char> dir(tmpl.begin(), tmpl.end());
+    dir.push_back(0);
+    bool inTemp = mkdtemp(dir.data()) && chdir(dir.data()) == 0;
     Counts counts;
-    for (const char* f : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
         Levels = {};  // every file is checked on fresh records
-        CheckFile(f, graphics, minSpare, quiet, counts);
+        CheckFile(files[i], paths[i].c_str(), graphics, minSpare, quiet, counts);
+    }
+    if (inTemp) {
+        if (haveCwd && chdir(cwd) != 0) std::fprintf(stderr, "mission_check: cannot return to %s\n", cwd);
+        if (DIR* d = opendir(dir.data())) {
+            while (dirent* e = readdir(d))
+                if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                    unlink((std::string(dir.data()) + "/" + e->d_name).c_str());
+            closedir(d);
+        }
+        rmdir(dir.data());
     }
     std::printf("%d error(s), %d warning(s)\n", counts.errors, counts.warnings);
     return counts.errors ? 1 : 0;
