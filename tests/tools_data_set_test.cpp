@@ -116,8 +116,9 @@ TEST_F(DataSet, KeyframesMatchAndModelsStandOnTheBoard) {
         MeshVertex* v = mesh.FrameVertices("meshname", &n);
         ASSERT_NE(v, nullptr) << f;
         EXPECT_GT(n, 0u) << f;
-        if (std::string(f) == "bonus_1.x")
+        if (std::string(f) == "bonus_1.x") {
             for (uint32_t i = 0; i < n; ++i) EXPECT_GE(v[i].y, 0.0f);
+        }
     }
 }
 
@@ -155,7 +156,9 @@ TEST_F(DataSet, MenusHoldTheElementsTheScreensUse) {
             EXPECT_TRUE(plat::FileExists(G(b.outImg.c_str()).c_str())) << n.file << " " << b.outImg.c_str();
             EXPECT_TRUE(plat::FileExists(G(b.overImg.c_str()).c_str())) << n.file << " " << b.overImg.c_str();
             // a button that toggles nothing must not be a check box (it would be saved)
-            if (std::string(b.action.c_str()) == "procPlayer") EXPECT_TRUE(b.outImgChecked.empty());
+            if (std::string(b.action.c_str()) == "procPlayer") {
+                EXPECT_TRUE(b.outImgChecked.empty());
+            }
         }
         for (const std::string& a : n.actions) EXPECT_TRUE(actions.count(a)) << n.file << " lacks " << a;
         for (const std::string& t : n.texts) EXPECT_GT(menu.GetTextSize(t.c_str()), 0.0f) << n.file << " " << t;
