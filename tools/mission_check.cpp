@@ -308,6 +308,10 @@ void CheckLevel(Reporter& rep, const LevelData& lv, const std::string& graphics,
     for (uint32_t i = 0; i < std::min<uint32_t>(lv.bonusCount, MAX_LEVEL_ENTRIES); ++i)
         if (lv.bonuses[i].kind == 4 && lv.bonuses[i].time < kTimeLimit) ++timeBonuses;
     float limit = kTimeLimit + kTimeBonus * timeBonuses;
+    for (uint32_t i = 0; i < std::min<uint32_t>(lv.bonusCount, MAX_LEVEL_ENTRIES); ++i)
+        if (lv.bonuses[i].time >= limit) rep.warning("bonus %u appears only after the time has run out", i + 1);
+    for (uint32_t i = 0; i < std::min<uint32_t>(lv.enemyCount, MAX_LEVEL_ENTRIES); ++i)
+        if (lv.enemies[i].time >= limit) rep.warning("enemy %u appears only after the time has run out", i + 1);
     if (unreachable) return;
     Walk w = CollectingWalk(lv);
     float t = w.seconds(), spare = 100.0f * (limit - t) / limit;
