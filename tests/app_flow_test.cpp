@@ -10,6 +10,7 @@
 #include "app/game_application.h"
 #include "app/settings.h"
 #include "app/shell.h"
+#include "audio/midi.h"
 #include "game/level_data.h"
 #include "game/session.h"
 #include "game/update.h"
@@ -52,8 +53,10 @@ protected:
         app.reset();
     }
 
+    // Sound on, music off unless the options say otherwise (the first of two equal keys wins).
     void WriteConfig(const std::string& options) {
-        dir.Write("config.ini", "[LANGUAGE]\r\nName=ENGLISH\r\n[OPTIONS]\r\nbtnSound=1\r\nbtnMusic=0\r\n" + options);
+        dir.Write("config.ini",
+                  "[LANGUAGE]\r\nName=ENGLISH\r\n[OPTIONS]\r\n" + options + "btnSound=1\r\nbtnMusic=0\r\n");
     }
 
     void Start() {
@@ -366,6 +369,64 @@ TEST_F(AppFlowTest, SaveThenLoadRestartsTheLevelWithItsScoreAndLives) {
     EXPECT_EQ(LevelStartSnapshot.level, 3);
     EXPECT_EQ(LevelStartSnapshot.score, 4200);
     EXPECT_EQ(LevelStartSnapshot.lives, 1);
+}
+
+int PlayCountTotal() {
+    int n = 0;
+    for (int c : TrackPlayCounts) n += c;
+    return n;
+}
+
+TEST_F(AppFlowTest, MusicRotationPlaysEveryTrackBeforeRepeating) {
+    WriteConfig("btnMusic=1\r\n");
+    Start();
+    ASSERT_EQ(MusicEnabled, 1);
+    float t = 1;
+    Frame(t);
+    ASSERT_EQ(PlayCountTotal(), 1);
+    for (int started = 2; started <= 5; ++started) {
+        Midi.StopMidi();  // as if the track had ended
+        t += 0.6f;
+        Frame(t);
+        ASSERT_EQ(PlayCountTotal(), started);
+    }
+    for (int c : TrackPlayCounts) EXPECT_EQ(c, 1);
+    Midi.StopMidi();
+    Frame(t += 0.6f);
+    int twice = 0;
+    for (int c : TrackPlayCounts) twice += c == 2;
+    EXPECT_EQ(twice, 1);
+}
+
+TEST_F(AppFlowTest, NextTrackStartsWithinHalfASecondOfTheEnd) {
+    WriteConfig("btnMusic=1\r\n");
+    Start();
+    Frame(1.0f);  // the first track starts; the next check is half a second later
+    ASSERT_EQ(PlayCountTotal(), 1);
+    bool audible = Midi.IsMidiPlaying() != 0;
+    Midi.StopMidi();
+    Frame(1.3f);
+    EXPECT_EQ(PlayCountTotal(), 1);
+    Frame(1.52f);
+    EXPECT_EQ(PlayCountTotal(), 2);
+    if (audible) EXPECT_TRUE(Midi.IsMidiPlaying());
+}
+
+TEST_F(AppFlowTest, MusicStopsOnFocusLossAndWhenSwitchedOff) {
+    WriteConfig("btnMusic=1\r\n");
+    Start();
+    Frame(1.0f);
+    if (!Midi.IsMidiPlaying()) GTEST_SKIP() << "no soundfont or no audio output: music is silent here";
+    Send(Msg::KillFocus);
+    EXPECT_FALSE(Midi.IsMidiPlaying());
+    Frame(1.6f);  // the rotation brings the music back
+    EXPECT_TRUE(Midi.IsMidiPlaying());
+    CurrentScreen = SCREEN_OPTIONS;
+    Click(MenuOptions, "btnMusic");
+    EXPECT_EQ(MusicEnabled, 0);
+    EXPECT_FALSE(Midi.IsMidiPlaying());
+    Frame(3.0f);
+    EXPECT_FALSE(Midi.IsMidiPlaying());
 }
 
 TEST_F(AppFlowTest, DamagedSlotsDoNotLoad) {
