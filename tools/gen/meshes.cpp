@@ -558,10 +558,10 @@ Image RenderModel(const Mesh& m, int size, float yaw, float pitch) {
                 Rgba c = mix(rgb(kSwatches[sw].light), rgb(kSwatches[sw].dark), tt);
                 float d = std::max(0.0f, dot(n, light));
                 V3 h = norm(light + V3{0, 0, 1});
-                float spec = std::pow(std::max(0.0f, dot(n, h)), 24.0f) * 0.35f;
+                float specular = std::pow(std::max(0.0f, dot(n, h)), 24.0f) * 0.35f;
                 float k2 = 0.42f + 0.7f * d;
-                col[k] = {std::min(1.0f, c.r * k2 + spec), std::min(1.0f, c.g * k2 + spec),
-                          std::min(1.0f, c.b * k2 + spec), 1};
+                col[k] = {std::min(1.0f, c.r * k2 + specular), std::min(1.0f, c.g * k2 + specular),
+                          std::min(1.0f, c.b * k2 + specular), 1};
             }
     }
     Image out(size, size);
@@ -601,8 +601,8 @@ bool MakeMeshes(const Paths& p) {
     const std::string g = p.out + "/Graphics/";
     const float s = 0.001f;
     bool ok = true;
-    auto write = [&](const std::string& name, const Mesh& m, Remap map, V3 shift, bool spec = false) {
-        ok &= WriteText(g + name, XFile(m, map, s, shift, spec));
+    auto write = [&](const std::string& name, const Mesh& m, Remap map, V3 shift, bool glossy = false) {
+        ok &= WriteText(g + name, XFile(m, map, s, shift, glossy));
     };
     // the player stands at StandHeight, 0.033 above the board: feet at -0.033
     write("plN1_1.x", Kid(false, 1), ZUpFacingY, {0, 0, -0.033f});
