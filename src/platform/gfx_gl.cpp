@@ -894,16 +894,10 @@ void GlDevice::Capture(VertexFormat format, DrawState& out) const {
 
 HResult GlDevice::DrawIndexedTriangles(VertexFormat format, const void* vertices, uint32_t vertexCount,
                                        const uint16_t* indices, uint32_t indexCount) {
-    size_t stride;
-    switch (format) {
-    case VertexFormat::Mesh: stride = sizeof(MeshVertex); break;
-    case VertexFormat::Quad: stride = sizeof(QuadVertex); break;
-    case VertexFormat::Sprite: stride = sizeof(SpriteVertex); break;
-    default: return kInvalidArg;
-    }
-    if (!vertices || !indices || vertexCount == 0 || indexCount == 0 || indexCount % 3 != 0) return kInvalidArg;
-    for (uint32_t i = 0; i < indexCount; ++i)
-        if (indices[i] >= vertexCount) return kInvalidArg;
+    size_t stride = 0;
+    if (HResult bad = gfxstate::CheckTriangleList(format, vertices, vertexCount, indices, indexCount, &stride);
+        Failed(bad))
+        return bad;
     DrawState st;
     Capture(format, st);
     bool join = !batchIndices_.empty() && batchVertexCount_ + vertexCount <= 65536 &&
