@@ -42,6 +42,18 @@ std::string Plain(const std::string& s, bool value) {
     return out;
 }
 
+// Names as the reader compares them: trimmed, ASCII case ignored.
+bool Same(const std::string& a, const std::string& b) {
+    auto norm = [](const std::string& s) {
+        size_t from = s.find_first_not_of(" \t");
+        std::string t = from == std::string::npos ? "" : s.substr(from, s.find_last_not_of(" \t") - from + 1);
+        for (char& c : t)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return t;
+    };
+    return norm(a) == norm(b);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -91,6 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!sec.empty() && !key.empty() && plat::ProfileWriteString(sec.c_str(), key.c_str(), value.c_str(), "f.ini")) {
             std::string back;
             bool again = plat::ProfileGetString(sec.c_str(), key.c_str(), back, "f.ini");
+            if (!again || back != value) abort();  // what was written reads back
+            // and every other value reads as before
+            size_t n = 0;
+            for (size_t i = 0; i < names.size(); ++i)
+                for (size_t j = 0; j < names.size(); j += 3, ++n) {
+                    if (Same(names[i], sec) && Same(names[j], key)) continue;
+                    std::string v;
+                    bool f = plat::ProfileGetString(names[i].c_str(), names[j].c_str(), v, "f.ini");
+                    if (f != static_cast<bool>(cachedFound[n]) || v != cached[n]) abort();
+                }
             plat::ProfileCacheEnable(false);
             std::string backPlain;
             bool againPlain = plat::ProfileGetString(sec.c_str(), key.c_str(), backPlain, "f.ini");
