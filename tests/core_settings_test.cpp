@@ -171,6 +171,31 @@ TEST_F(SettingsTest, KeptFilesShowEveryChangeAtOnce) {
     EXPECT_EQ(std::memcmp(back, block, sizeof block), 0);
 }
 
+TEST_F(SettingsTest, KeptFilesFollowTheCurrentDirectory) {
+    // two folders with files of the same size and times: each read names
+    // the file of the folder that is current
+    for (const char* d : {"a", "b"}) {
+        ASSERT_EQ(::mkdir(d, 0755), 0);
+        Put(std::string(d) + "/config.ini", std::string("[OPTIONS]\r\nbtnMusic=") + (d[0] == 'a' ? "1" : "2") + "\r\n");
+        Put(std::string(d) + "/language.ini", std::string("[ENGLISH]\r\nNew Game=") + d + "\r\n");
+        for (const char* f : {"config.ini", "language.ini"}) {
+            std::string path = std::string(d) + "/" + f;
+            struct timespec times[2] = {{1500000000, 0}, {1500000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+    }
+    ::usleep(120 * 1000);
+    for (int round = 0; round < 2; ++round)
+        for (const char* d : {"a", "b"}) {
+            ASSERT_TRUE(plat::SetCurrentDirectory((dir_ + "/" + d).c_str()));
+            int v = 0;
+            EXPECT_EQ(ReadSettingInt("OPTIONS", "btnMusic", &v), 1);
+            EXPECT_EQ(v, d[0] == 'a' ? 1 : 2);
+            EXPECT_STREQ(GetLanguageText("New Game"), d);
+        }
+    ASSERT_TRUE(plat::SetCurrentDirectory(dir_.c_str()));
+}
+
 TEST_F(SettingsTest, LongCurrentDirectoryUsesTheRealPath) {
     // deeper than the 255 characters a Windows buffer would hold
     std::string deep = dir_;

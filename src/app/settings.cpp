@@ -79,9 +79,17 @@ std::string SettingsFilePath(const char* file) {
     return dir + "\\" + name;
 }
 
+// The name reads use: a relative name names the same file as the full path
+// SettingsFilePath builds (both go through the current directory), without
+// asking the system for the current directory on every read.
+static std::string ReadPath(const char* file) {
+    if (!file || file[0] == '/' || file[0] == '\\' || !file[0]) return SettingsFilePath(file);
+    return file;
+}
+
 int ReadSetting(const char* section, const char* key, char* out) {
     if (!out) return 0;
-    std::string path = SettingsFilePath(kSettingsFile);
+    std::string path = ReadPath(kSettingsFile);
     plat::ProfileReadString(section, key, "", out, kSettingValueMax + 1, path.c_str());
     return out[0] != 0 ? 1 : 0;
 }
@@ -106,7 +114,7 @@ int ReadSettingFloat(const char* section, const char* key, float* out) {
 }
 
 int ReadSettingStruct(const char* section, const char* key, void* buffer, unsigned size, const char* file) {
-    std::string path = SettingsFilePath(file);
+    std::string path = ReadPath(file);
     return plat::ProfileReadStruct(section, key, buffer, size, path.c_str()) ? 1 : 0;
 }
 
@@ -117,12 +125,12 @@ int WriteSettingStruct(const char* section, const char* key, const void* buffer,
 }
 
 const char* GetLanguageText(const char* key) {
-    std::string path = SettingsFilePath(kLanguageFile);
     g_languageText.clear();
     if (LanguageName.empty()) {
         LogMessage("Warning: language not defined in 'config.ini'", 0);
         return g_languageText.c_str();
     }
+    std::string path = ReadPath(kLanguageFile);
     plat::ProfileReadString(LanguageName.c_str(), key, "", g_languageText.data(), g_languageText.capacity(),
                             path.c_str());
     return g_languageText.c_str();

@@ -1,8 +1,9 @@
 // Settings and language texts: "config.ini" and "language.ini" in the
-// current directory. Every call builds the path again (the current
-// directory, '\', the file name); the profile reader keeps the parsed file
-// and checks it against the file on every call, so a change on disk or a
-// write of the game is seen by the next read.
+// current directory. Reads name the file relative to the current directory
+// (the same file as SettingsFilePath's full path), writes use the full path.
+// The profile reader keeps the parsed file and checks it against the file
+// on every call, so a change on disk, a write of the game or a change of
+// the current directory is seen by the next read.
 #pragma once
 #include <string>
 
