@@ -356,6 +356,57 @@ TEST_F(SessionTest, FadeSteps) {
     EXPECT_EQ(EndFade, 1.0f);
 }
 
+// The end fade takes 2 s of drawn frames, whatever the frame that ended the
+// game: one of no length (a last level without path cells ends in its first
+// frame), a long one (a half-second hitch), or game frames longer than the
+// drawn ones.
+TEST_F(SessionTest, EndFadeLastsTwoSecondsOfDrawnFrames) {
+    struct {
+        const char* name;
+        bool blocksOnly;
+        bool gameOver;
+        uint32_t gameFrameMs;
+    } cases[] = {
+        {"completed in a frame of no length", true, false, 40},
+        {"completed after a half-second frame", false, false, 500},
+        {"game over after 40 ms frames", false, true, 40},
+    };
+    for (auto& k : cases) {
+        ResetAll();
+        // one path cell: landing on it takes the only crystal; two: one stays
+        if (k.blocksOnly) MakeLevel(1, {}, 1, 1);
+        else MakeLevel(1, {"#################", k.gameOver ? "#..##############" : "#.###############"}, 1, 1);
+        StartOn(1, k.gameOver ? 1 : 3);
+        if (k.gameOver) {
+            Land(40);
+            KillPlayer();
+        }
+        int frames = 0;
+        while (CurrentScreen == SCREEN_PLAYING && frames++ < 500) Frame(k.gameFrameMs);
+        ASSERT_EQ(CurrentScreen, SCREEN_GAME_END) << k.name;
+        ASSERT_EQ(GameCompleted, k.gameOver ? 0 : 1) << k.name;
+        ASSERT_EQ(EndFade, 0.0f) << k.name;
+        // drawn end-screen frames, 16 ms apart
+        for (int i = 0; i < 62; ++i) {
+            SetTime(NowMs + 16);
+            EndFadeStep();
+        }
+        EXPECT_NEAR(EndFade, 0.496f, 0.01f) << k.name;  // 0.992 s
+        EXPECT_NEAR(CameraLift, EndFade / 2, 1e-6f) << k.name;
+        EXPECT_NEAR(SceneBrightness, 1 - EndFade / 2, 1e-6f) << k.name;
+        for (int i = 0; i < 62; ++i) {
+            SetTime(NowMs + 16);
+            EndFadeStep();
+        }
+        EXPECT_LT(EndFade, 1.0f) << k.name;  // 1.984 s
+        for (int i = 0; i < 2; ++i) {
+            SetTime(NowMs + 16);
+            EndFadeStep();
+        }
+        EXPECT_EQ(EndFade, 1.0f) << k.name;
+    }
+}
+
 TEST_F(SessionTest, EndScreenInput) {
     struct { uint32_t message, p1; bool confirms; } cases[] = {
         {Msg::LButtonDown, kMouseLButton, true}, {Msg::RButtonDown, kMouseRButton, true},

@@ -6,6 +6,7 @@
 #include "game/pickups.h"
 #include "game/update.h"
 #include "persist/saved_games.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "scene/level_geometry.h"
 #include "scene/particles.h"
@@ -31,9 +32,18 @@ float LevelOutro = 1;
 float SceneBrightness = 1;
 float CameraLift = 0;
 float LevelCaptionAlpha = 0;
+float EndFadeClock = -100;
 
 namespace {
 void Play(const char* name) { PlayGameSample(name); }
+
+float ClockSeconds() { return static_cast<float>(plat::Milliseconds()) * 0.001f; }
+
+// The end screen begins: the fade starts from 0 and from this moment.
+void BeginEndScreen() {
+    EndFade = 0;
+    EndFadeClock = ClockSeconds();
+}
 }  // namespace
 
 void NewGame() {
@@ -42,6 +52,7 @@ void NewGame() {
     Score = 0;
     CameraLift = 0;
     EndFade = 1;
+    EndFadeClock = -100;
     GameCompleted = 0;
     StartLevel(1);
     SwitchScreen(SCREEN_PLAYING);
@@ -107,7 +118,7 @@ void RespawnStep() {
         return;
     }
     if (Player.lives == 0) {
-        EndFade = 0;
+        BeginEndScreen();
         Play("gameover.wav");
         SwitchScreen(SCREEN_GAME_END);
         EndScreenStart = AppTime;
@@ -152,9 +163,18 @@ void LevelOutroStep() {
 }
 
 void EndFadeStep() {
-    EndFade += 0.5f * FrameDelta;
+    // No game frame runs on the end screen, so FrameDelta holds the last game
+    // frame's delta; the fade measures the time between its own steps instead.
+    float delta = FrameDelta;
+    if (EndFadeClock >= 0) {
+        const float now = ClockSeconds();
+        delta = now > EndFadeClock ? now - EndFadeClock : 0;
+        EndFadeClock = now;
+    }
+    EndFade += 0.5f * delta;
     if (EndFade >= 1) {
         EndFade = 1;
+        EndFadeClock = -100;
         return;
     }
     CameraLift = EndFade / 2;
@@ -174,7 +194,7 @@ void UpdateTimeLeft() {
 void CheckCompletion() {
     if (CrystalsLeft == 0 && CurrentLevel == LevelCount && EndFade == 1) {
         GameCompleted = 1;
-        EndFade = 0;
+        BeginEndScreen();
         AddLevelBonus();
         Play("gamecomp.wav");
         SwitchScreen(SCREEN_GAME_END);
@@ -209,6 +229,7 @@ void ResetGameSession() {
     for (int i = 0; i < 3; ++i) DeathPosition[i] = SpawnPosition[i] = 0;
     GameCompleted = 0;
     EndFade = 1;
+    EndFadeClock = -100;
     EndScreenStart = 0;
     LevelIntro = LevelOutro = 1;
     SceneBrightness = 1;

@@ -21,6 +21,9 @@ extern float DeathPosition[3];  // x, y, height
 extern float SpawnPosition[3];
 extern uint8_t GameCompleted;
 extern float EndFade;
+// Clock reading (seconds) of the last end fade step, from the frame that ended
+// the game; -100 when the fade is not running.
+extern float EndFadeClock;
 extern float EndScreenStart;
 extern float LevelIntro;
 extern float LevelOutro;
@@ -36,6 +39,8 @@ void RespawnStep();
 void AddLevelBonus();
 void LevelIntroStep();
 void LevelOutroStep();
+// One drawn frame of the end screen: EndFade rises at 0.5 per second of the
+// millisecond clock since the previous step (since the game ended, at first).
 void EndFadeStep();
 // Time left, the warning sounds of the last ten seconds, the time-out death.
 void UpdateTimeLeft();
