@@ -29,11 +29,12 @@ std::vector<std::string> Names(const std::string& text) {
     return names;
 }
 
-// Text the writer may put in a name or value so that it reads back the same.
+// Text the writer may put in a name or value so that it reads back the same
+// (names hold no '=' or ']', which would end a key or a section name).
 std::string Plain(const std::string& s, bool value) {
     std::string out;
     for (char c : s)
-        if (c != '\r' && c != '\n' && c != 0 && (value || c != '=')) out += c;
+        if (c != '\r' && c != '\n' && c != 0 && (value || (c != '=' && c != ']'))) out += c;
     size_t from = out.find_first_not_of(" \t");
     if (from == std::string::npos) return "";
     out = out.substr(from, out.find_last_not_of(" \t") - from + 1);
