@@ -287,6 +287,36 @@ TEST_F(Mission, LevelNumbersOutsideTheTableAreSkipped) {
     EXPECT_NE(dir.Read("applog.htm").find("level number 51"), std::string::npos);
 }
 
+TEST_F(Mission, HeaderWithoutNumberNeverFillsOutsideTheTable) {
+    // a campaign that walked past the table, or a saved game, left CurrentLevel at 51
+    std::string noNumber = Block(7, "", "", "", 1, "PLAYER (9, 9)");
+    noNumber.replace(0, std::string("LEVEL (7)").size(), "LEVEL x");
+    std::string bare = Block(7, "", "", "", 1, "PLAYER (8, 8)");
+    bare.replace(0, std::string("LEVEL (7)").size(), "LEVEL");
+    std::string text = noNumber + bare + Block(1);
+    for (uint32_t start : {51u, 4000000000u}) {
+        CurrentLevel = start;
+        ASSERT_EQ(Load(text), 1);
+        EXPECT_EQ(LevelCount, 1u);
+        EXPECT_EQ(CurrentLevel, 1u);
+        EXPECT_EQ(Levels[1].playerColumn, 2);
+        EXPECT_EQ(LastMissionLoadReport().badLevelNumbers, 2);
+        EXPECT_NE(dir.Read("applog.htm").find("header without a number"), std::string::npos);
+    }
+}
+
+TEST_F(Mission, HeadersBeyondFiftyAreNotCounted) {
+    // repeated numbers: 52 headers, so a campaign would go on past level 50
+    std::string text;
+    for (int i = 0; i < 52; ++i) text += Block(1 + i % 3, "", "", "", 1, i == 51 ? "PLAYER (4, 4)" : "PLAYER (2, 3)");
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_EQ(LevelCount, 50u);
+    EXPECT_EQ(CurrentLevel, 1u);
+    EXPECT_EQ(Levels[1].playerColumn, 4);  // the block of an uncounted header is still read
+    EXPECT_EQ(LastMissionLoadReport().extraLevels, 2);
+    EXPECT_NE(dir.Read("applog.htm").find("more than 50 level headers"), std::string::npos);
+}
+
 TEST_F(Mission, EntriesBeyondTwentyAreSkipped) {
     std::string many;
     for (int i = 0; i < 23; ++i) many += std::to_string(i) + " 2 POS (" + std::to_string(i % 17) + ", 1)\n";

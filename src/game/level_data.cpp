@@ -183,17 +183,36 @@ void ReadBlock(MissionReader& in) {
     int number = static_cast<int>(CurrentLevel);
     int got = std::sscanf(buf, "LEVEL (%d)", &number);
     LevelData* level = nullptr;
-    if (got == 1 && (number < 0 || number >= MAX_LEVELS)) {
+    // A header without a number refills the record of CurrentLevel, which a
+    // campaign or a saved game may have left outside the table.
+    const bool outside = got == 1 ? number < 0 || number >= MAX_LEVELS : CurrentLevel >= uint32_t(MAX_LEVELS);
+    if (outside) {
         ++Report.badLevelNumbers;
         FixedText<512> msg;
-        msg.format("WARNING: mission file %s, line %d: level number %d outside 0..%d, level skipped",
-                   Report.fileName.c_str(), headerLine, number, MAX_LEVELS - 1);
+        if (got == 1)
+            msg.format("WARNING: mission file %s, line %d: level number %d outside 0..%d, level skipped",
+                       Report.fileName.c_str(), headerLine, number, MAX_LEVELS - 1);
+        else
+            msg.format("WARNING: mission file %s, line %d: level header without a number while level %u is outside "
+                       "0..%d, level skipped",
+                       Report.fileName.c_str(), headerLine, CurrentLevel, MAX_LEVELS - 1);
         LogMessage(msg.c_str());
         Discarded = LevelData{};
         level = &Discarded;
     } else {
         if (got == 1) CurrentLevel = static_cast<uint32_t>(number);
-        if (got != EOF) ++LevelCount;
+        if (got != EOF) {
+            // A campaign plays levels 1..LevelCount and the table ends at 50.
+            if (LevelCount < uint32_t(MAX_LEVELS - 1)) {
+                ++LevelCount;
+            } else {
+                ++Report.extraLevels;
+                FixedText<512> msg;
+                msg.format("WARNING: mission file %s, line %d: more than %d level headers, header not counted",
+                           Report.fileName.c_str(), headerLine, MAX_LEVELS - 1);
+                LogMessage(msg.c_str());
+            }
+        }
         level = &Levels[CurrentLevel];
     }
     LevelData& L = *level;

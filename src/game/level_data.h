@@ -61,7 +61,7 @@ struct LevelData {
 };
 
 extern std::array<LevelData, MAX_LEVELS> Levels;
-extern uint32_t LevelCount;    // level headers read by the last load
+extern uint32_t LevelCount;    // level headers read by the last load, at most 50
 extern uint32_t CurrentLevel;  // level being played (after a load: the last number read)
 
 // The record of CurrentLevel; an empty record (no cells, no entries) when
@@ -75,8 +75,10 @@ struct MissionLoadReport {
     int stopLine = 0;           // line (1-based) where reading stopped, 0 if it did not
     int longLines = 0;          // lines over 79 characters (reading stops at the first)
     int badNumbers = 0;         // map or texture values that were not numbers (stops too)
-    int badLevelNumbers = 0;    // level headers outside 0..50 (their blocks are not stored)
+    int badLevelNumbers = 0;    // level headers outside 0..50 (their blocks are not stored); also a
+                                // header without a number while CurrentLevel is outside 0..50
     int skippedEntries = 0;     // section entries beyond the 20th (not stored)
+    int extraLevels = 0;        // headers beyond the 50th counted one (their blocks are stored, not counted)
     FixedText<256> fileName;
 };
 
