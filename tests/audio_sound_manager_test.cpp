@@ -214,6 +214,30 @@ TEST_F(SoundManagerTest, VolumeAfterTheOptionsToggles) {
     EXPECT_EQ(LastVolume(i), 50) << "the caller's factor";
 }
 
+TEST_F(SoundManagerTest, HandEditedVolumesStayWithinTheChannelRange) {
+    struct Case {
+        const char* music;
+        const char* sfx;
+        int musicVolume, sfxVolume;
+    } cases[] = {{"1e999", "-3", 100, 0}, {"1e30", "2.5", 100, 100}, {"-1e30", "0.5", 0, 50}};
+    Put("Sound/click.wav", SimpleWave({1, 16, 22050}, 4410));
+    Put("Sound/tone.ogg", ReadFile(Ogg()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.music);
+        ASSERT_TRUE(dir.Write("config.ini", std::string("[OPTIONS]\r\nMusicVolume=") + c.music +
+                                                "\r\nSfxVolume=" + c.sfx + "\r\n"));
+        Start();
+        int sample = SoundManager.FindOrLoadSound("Sound\\click.wav");
+        ASSERT_EQ(SoundManager.LoadMusicFile("Sound\\tone.ogg", SOUND_STREAM), 1);
+        int stream = 1;
+        SoundManager.PlayEntry(sample, 0, 1.0f);
+        EXPECT_EQ(LastVolume(sample), c.sfxVolume);
+        SoundManager.PlayEntry(stream, 0, 1.0f);
+        EXPECT_EQ(plat::ChannelGetVolume(SoundManager.Entry(stream).stream), c.musicVolume);
+        SoundManager.FreeMusicManager();
+    }
+}
+
 TEST_F(SoundManagerTest, FreeingStopsAndForgetsEverything) {
     Put("Sound/click.wav", SimpleWave({1, 16, 22050}, 22050));
     Start();

@@ -17,6 +17,15 @@ namespace {
 constexpr int kMaxPlaybacks = 5;         // of one sample at once
 constexpr size_t kSectionBuffer = 10000;  // room for the section names
 constexpr size_t kNameMax = 59;           // a 60-character field
+
+// A volume factor as the channel's 0..100; a hand-edited config.ini or
+// sound.ini may hold any number (huge, infinite, not a number), which must
+// not reach the conversion to int.
+int Percent(float v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 100;
+    return static_cast<int>(v * 100);
+}
 }  // namespace
 
 // Nothing to do at program exit: FreeMusicManager has let go of everything.
@@ -125,10 +134,10 @@ int COggManager::PlayEntry(int index, int loop, float volume) {
     plat::ChannelHandle ch = 0;
     if (e.kind == SOUND_SAMPLE) {
         ch = plat::SampleGetChannel(e.sample);
-        plat::ChannelSetVolume(ch, static_cast<int>(e.volume * SfxVolume * 100 * volume));
+        plat::ChannelSetVolume(ch, Percent(e.volume * SfxVolume * volume));
     } else {
         ch = e.stream;
-        plat::ChannelSetVolume(ch, static_cast<int>(MusicVolume * 100));
+        plat::ChannelSetVolume(ch, Percent(MusicVolume));
     }
     plat::ChannelSetLoop(ch, loop == 1);
     plat::ChannelPlay(ch, loop == 1);
@@ -137,7 +146,7 @@ int COggManager::PlayEntry(int index, int loop, float volume) {
 
 int COggManager::SetMusicVolume(float v) {
     for (int i = 0; i < soundCount; ++i)
-        if (sounds[i].kind == SOUND_STREAM) plat::ChannelSetVolume(sounds[i].stream, static_cast<int>(v * 100));
+        if (sounds[i].kind == SOUND_STREAM) plat::ChannelSetVolume(sounds[i].stream, Percent(v));
     MusicVolume = v;
     return 1;
 }
