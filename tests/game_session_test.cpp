@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "fixtures/game/level_builder.h"
@@ -48,7 +49,7 @@ protected:
 
 TEST_F(SessionTest, NewGameStartsLevelOne) {
     Score = 99;
-    NewGame();
+    EXPECT_EQ(NewGame(), 1);
     EXPECT_EQ(LevelCount, 2u);
     EXPECT_EQ(CurrentLevel, 1u);
     EXPECT_EQ(Player.lives, 3u);
@@ -68,6 +69,30 @@ TEST_F(SessionTest, NewGameStartsLevelOne) {
     EXPECT_EQ(LevelStartSnapshot.lives, 3);
     EXPECT_EQ(EndFade, 1.0f);
     EXPECT_EQ(GameCompleted, 0);
+}
+
+// A mission file that gives no level starts no game: the screen stays and
+// nothing of the last game is touched.
+TEST_F(SessionTest, NewGameWithoutLevelsDoesNotStart) {
+    struct {
+        const char* name;
+        const char* text;  // nullptr: no file
+    } cases[] = {{"missing file", nullptr}, {"no level header", "MAP{\n}\nPLAYER (1, 1)\n"}, {"empty file", ""}};
+    for (auto& k : cases) {
+        ResetAll();
+        GameType = 3;
+        if (k.text) dir.Write("mission3.dat", k.text);
+        else std::remove(dir.File("mission3.dat").c_str());
+        SwitchScreen(SCREEN_SELECT_GAME);
+        Score = 77;
+        Player.lives = 1;
+        EXPECT_EQ(NewGame(), 0) << k.name;
+        EXPECT_EQ(CurrentScreen, SCREEN_SELECT_GAME) << k.name;
+        EXPECT_EQ(Score, 77u) << k.name;
+        EXPECT_EQ(Player.lives, 1u) << k.name;
+        EXPECT_EQ(Played("arrive.wav"), 0) << k.name;
+        EXPECT_NE(dir.Read("applog.htm").find("mission3.dat holds no level"), std::string::npos) << k.name;
+    }
 }
 
 struct RunResult {

@@ -1,5 +1,7 @@
 #include "game/session.h"
 
+#include "app/fixed_text.h"
+#include "app/log.h"
 #include "app/shell.h"
 #include "audio/wave_bank.h"
 #include "game/enemies.h"
@@ -46,8 +48,16 @@ void BeginEndScreen() {
 }
 }  // namespace
 
-void NewGame() {
+int NewGame() {
     LoadMissionFile();
+    if (LevelCount == 0) {
+        // Nothing to play: stay on the current screen rather than start a
+        // game on whatever an earlier load left in the records.
+        FixedText<256> msg;
+        msg.format("FAIL: mission file mission%d.dat holds no level, the game does not start", GameType);
+        LogMessage(msg.c_str());
+        return 0;
+    }
     Player.lives = 3;
     Score = 0;
     CameraLift = 0;
@@ -56,6 +66,7 @@ void NewGame() {
     GameCompleted = 0;
     StartLevel(1);
     SwitchScreen(SCREEN_PLAYING);
+    return 1;
 }
 
 void StartLevel(uint32_t level) {

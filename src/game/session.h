@@ -31,7 +31,10 @@ extern float SceneBrightness;
 extern float CameraLift;
 extern float LevelCaptionAlpha;
 
-void NewGame();
+// Loads the mission file of GameType and starts its level 1 on the playing
+// screen; returns 1. When the file gives no level (missing, unreadable, no
+// header) nothing else changes, the screen stays, and it returns 0.
+int NewGame();
 void StartLevel(uint32_t level);
 void PlacePlayer();
 void KillPlayer();
