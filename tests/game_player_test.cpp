@@ -183,7 +183,9 @@ TEST_F(PlayerTest, WishTowardsAClosedSideWaitsForAnOpening) {
     Player.wantDir = DIR_DOWN;  // closed at columns 1..3, open at the crossing
     for (int i = 0; i < 40 && Player.dir == DIR_RIGHT; ++i) {
         MovePlayer();
-        if (Player.dir == DIR_RIGHT) EXPECT_EQ(Player.wantDir, DIR_DOWN);
+        if (Player.dir == DIR_RIGHT) {
+            EXPECT_EQ(Player.wantDir, DIR_DOWN);
+        }
     }
     EXPECT_EQ(Player.dir, DIR_DOWN);
     EXPECT_EQ(Player.x, CellCentre(4, 4).x);
