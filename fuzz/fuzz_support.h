@@ -2,6 +2,7 @@
 // log into "applog.htm" and read "config.ini" from the current directory)
 // and a helper that puts the input into a file there.
 #pragma once
+#include <ftw.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,18 +12,28 @@
 
 namespace qvfuzz {
 
-// Makes a fresh folder under $TMPDIR (or /tmp) the current directory once.
+inline std::string& ScratchFolder() {
+    static std::string dir;
+    return dir;
+}
+
+inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
+
+// Removes the scratch folder when the fuzzer exits normally.
+inline void RemoveScratchFolder() {
+    if (!ScratchFolder().empty()) nftw(ScratchFolder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Makes a fresh folder under $TMPDIR (or /tmp) the current directory once
+// (corpus folders must therefore be given as absolute paths).
 inline void EnterScratchFolder() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!ScratchFolder().empty()) return;
     const char* base = getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/qv_fuzz_XXXXXX";
-    if (char* dir = mkdtemp(&tmpl[0])) {
-        if (chdir(dir) != 0) abort();
-    } else {
-        abort();
-    }
+    char* dir = mkdtemp(&tmpl[0]);
+    if (!dir || chdir(dir) != 0) abort();
+    ScratchFolder() = dir;
+    atexit(RemoveScratchFolder);
 }
 
 // Writes the bytes to `name` in the current folder; aborts when it cannot
