@@ -448,6 +448,20 @@ TEST_F(AppFlowTest, DamagedSlotsDoNotLoad) {
     }
 }
 
+TEST_F(AppFlowTest, ASlotWhoseCampaignFileIsMissingDoesNotLoad) {
+    Start();
+    fs::remove(dir.File("mission3.dat"));
+    SavedGames.fill(SavedGameSlot{});
+    SavedGames[0] = {"gone", 3, 2, 100, 3};
+    ASSERT_EQ(WriteSavedGames(), 1);
+    GameType = 1;
+    CurrentScreen = SCREEN_MAIN_MENU;
+    Click(MenuMain, "procLoadGame");
+    Click(MenuLoad, "procSlot1");
+    EXPECT_EQ(CurrentScreen, SCREEN_SLOTS);
+    EXPECT_EQ(GameType, 1);
+}
+
 TEST_F(AppFlowTest, ExitClosesTheWindowAndCleansUp) {
     Start();
     CurrentScreen = SCREEN_MAIN_MENU;

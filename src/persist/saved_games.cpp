@@ -125,8 +125,12 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
         int slot = SlotOfAction(action.c_str());
         if (slot && ReadSavedGames() == 1 && SavedGames[slot - 1].level > 0 && Loadable(SavedGames[slot - 1])) {
             const SavedGameSlot s = SavedGames[slot - 1];
+            const int32_t previousType = GameType;
             GameType = s.gameType;
-            NewGame();
+            if (NewGame() != 1) {  // that campaign's mission file gave no level
+                GameType = previousType;
+                return;
+            }
             StartLevel(s.level);
             Score = s.score;
             Player.lives = s.lives;
