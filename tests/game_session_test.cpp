@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "fixtures/game/level_builder.h"
@@ -72,24 +73,40 @@ TEST_F(SessionTest, NewGameStartsLevelOne) {
 }
 
 // A mission file that gives no level starts no game: the screen stays and
-// nothing of the last game is touched.
+// nothing of the game in progress (paused behind the load screen) is touched.
 TEST_F(SessionTest, NewGameWithoutLevelsDoesNotStart) {
+    std::string bare = "LEVEL\nMAP{\n";  // counts no level but refills the current record
+    for (int i = 0; i < 289; ++i) bare += "2 ";
+    bare += "\n}\nPLAYER (9, 9)\n";
     struct {
         const char* name;
-        const char* text;  // nullptr: no file
-    } cases[] = {{"missing file", nullptr}, {"no level header", "MAP{\n}\nPLAYER (1, 1)\n"}, {"empty file", ""}};
+        std::string text;
+        bool file;
+    } cases[] = {{"missing file", "", false},
+                 {"no level header", "MAP{\n}\nPLAYER (1, 1)\n", true},
+                 {"empty file", "", true},
+                 {"bare level header", bare, true}};
     for (auto& k : cases) {
         ResetAll();
+        GameType = 2;
+        ASSERT_EQ(NewGame(), 1);  // two levels
+        Land(40);
+        PauseGame();
+        ClearGameSampleLog();
+        const LevelData before = Levels[1];
         GameType = 3;
-        if (k.text) dir.Write("mission3.dat", k.text);
+        if (k.file) dir.Write("mission3.dat", k.text);
         else std::remove(dir.File("mission3.dat").c_str());
-        SwitchScreen(SCREEN_SELECT_GAME);
         Score = 77;
         Player.lives = 1;
         EXPECT_EQ(NewGame(), 0) << k.name;
-        EXPECT_EQ(CurrentScreen, SCREEN_SELECT_GAME) << k.name;
+        EXPECT_EQ(CurrentScreen, SCREEN_PAUSE) << k.name;
         EXPECT_EQ(Score, 77u) << k.name;
         EXPECT_EQ(Player.lives, 1u) << k.name;
+        EXPECT_EQ(LevelCount, 2u) << k.name;
+        EXPECT_EQ(CurrentLevel, 1u) << k.name;
+        EXPECT_EQ(std::memcmp(&Levels[1].map, &before.map, sizeof before.map), 0) << k.name;
+        EXPECT_EQ(Levels[1].playerColumn, before.playerColumn) << k.name;
         EXPECT_EQ(Played("arrive.wav"), 0) << k.name;
         EXPECT_NE(dir.Read("applog.htm").find("mission3.dat holds no level"), std::string::npos) << k.name;
     }

@@ -49,10 +49,19 @@ void BeginEndScreen() {
 }  // namespace
 
 int NewGame() {
+    // A load that counts no level changes at most the record of CurrentLevel
+    // (a bare "LEVEL" header refills it) and LevelCount: both are kept, so a
+    // game paused behind the load screen goes on as it was.
+    static LevelData kept;
+    const uint32_t keptCount = LevelCount;
+    const bool inTable = CurrentLevel < static_cast<uint32_t>(MAX_LEVELS);
+    if (inTable) kept = Levels[CurrentLevel];
     LoadMissionFile();
     if (LevelCount == 0) {
         // Nothing to play: stay on the current screen rather than start a
         // game on whatever an earlier load left in the records.
+        if (inTable) Levels[CurrentLevel] = kept;
+        LevelCount = keptCount;
         FixedText<256> msg;
         msg.format("FAIL: mission file mission%d.dat holds no level, the game does not start", GameType);
         LogMessage(msg.c_str());

@@ -33,7 +33,8 @@ extern float LevelCaptionAlpha;
 
 // Loads the mission file of GameType and starts its level 1 on the playing
 // screen; returns 1. When the file gives no level (missing, unreadable, no
-// header) nothing else changes, the screen stays, and it returns 0.
+// header) nothing changes (the level records and LevelCount are kept as they
+// were, the screen stays) and it returns 0.
 int NewGame();
 void StartLevel(uint32_t level);
 void PlacePlayer();
