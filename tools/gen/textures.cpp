@@ -112,6 +112,9 @@ Image Spark(int size) {
 Image ButtonPlate(int size) {
     Image img(size, size, {0, 0, 0, 1});
     float c = size / 2.0f, s = size / 64.0f;
+    // a filled plate, so the button lifts the whole disc towards its colour and
+    // stands out on light paths too, not only its rim
+    img.fillSdf([&](float x, float y) { return sdCircle(x, y, c, c, 26 * s); }, rgb(0x9A9A9A));
     img.fillSdf([&](float x, float y) { return std::fabs(sdCircle(x, y, c, c, 26 * s)) - 2.5f * s; },
                 rgb(0xFFFFFF));
     img.fillSdf([&](float x, float y) { return sdCircle(x, y, c, c, 11 * s); }, rgb(0xE8E8E8));
