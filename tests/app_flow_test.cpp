@@ -448,6 +448,22 @@ TEST_F(AppFlowTest, DamagedSlotsDoNotLoad) {
     }
 }
 
+TEST_F(AppFlowTest, ASlotBeyondItsCampaignStartsTheCampaignAtLevelOne) {
+    Start();
+    SavedGames.fill(SavedGameSlot{});
+    SavedGames[0] = {"far", 1, 30, 500, 2};  // Baby Trip has fewer levels
+    ASSERT_EQ(WriteSavedGames(), 1);
+    CurrentScreen = SCREEN_MAIN_MENU;
+    Click(MenuMain, "procLoadGame");
+    Click(MenuLoad, "procSlot1");
+    ASSERT_LT(LevelCount, 30u);
+    EXPECT_EQ(CurrentScreen, SCREEN_PLAYING);
+    EXPECT_EQ(CurrentLevel, 1u);
+    EXPECT_EQ(Score, 0u);
+    EXPECT_EQ(Player.lives, 3u);
+    EXPECT_GT(CrystalsTotal, 0u);
+}
+
 TEST_F(AppFlowTest, ASlotWhoseCampaignFileIsMissingDoesNotLoad) {
     Start();
     fs::remove(dir.File("mission3.dat"));

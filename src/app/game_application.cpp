@@ -93,11 +93,14 @@ uint32_t SystemTicks() {
 
 }  // namespace
 
+// The picture goes onto the game's canvas (the one surface the window shows);
+// the window argument is kept for the callers' sake.
 int DrawBitmapFile(WindowHandle window, const char* path, int x, int y, int width, int height) {
+    if (!SharedDevice) return 0;
     Image image;
     if (!LoadImageFile(path, image)) return 0;
     DrawImageRect(SharedDevice, image, x, y, width, height);
-    if (SharedDevice) SharedDevice->Present();
+    SharedDevice->Present();
     return 1;
 }
 

@@ -3,7 +3,9 @@
 #include "platform/gfx.h"
 
 void SetSceneLight(Device* device, float level) {
-    uint32_t b = static_cast<uint32_t>(level * 255.0f * 0.5f) & 255u;
+    // the grey's byte, kept within 0..255 for any brightness (1.0 gives 127)
+    float grey = level * 255.0f * 0.5f;
+    uint32_t b = !(grey > 0) ? 0u : grey >= 255.0f ? 255u : static_cast<uint32_t>(grey);
     device->SetRenderState(RenderState::Ambient, MakeArgb(b, b, b, b));
     Light light;
     light.type = Light::Directional;

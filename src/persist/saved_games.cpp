@@ -7,6 +7,7 @@
 #include "app/shell.h"
 #include "app/utility.h"
 #include "audio/wave_bank.h"
+#include "game/level_data.h"
 #include "game/session.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -131,6 +132,8 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
                 GameType = previousType;
                 return;
             }
+            // A level the campaign does not have: the new game stays at its level 1.
+            if (static_cast<uint32_t>(s.level) > LevelCount) return;
             StartLevel(s.level);
             Score = s.score;
             Player.lives = s.lives;
