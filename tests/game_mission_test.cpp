@@ -317,6 +317,25 @@ TEST_F(Mission, HeadersBeyondFiftyAreNotCounted) {
     EXPECT_NE(dir.Read("applog.htm").find("more than 50 level headers"), std::string::npos);
 }
 
+TEST_F(Mission, LevelCountOfAnotherFileLeavesTheLoadedOneAlone) {
+    ASSERT_EQ(Load(Block(1) + Block(2, "", "", "", 1, "PLAYER (5, 5)")), 1);
+    Levels[2].bridges[0].lowered = 1;  // play state of the game in progress
+    dir.Write("mission2.dat", Block(1, "", "", "", 0) + Block(2, "", "", "", 0) + Block(7) + Block(60) + "LEVEL (3)\n" +
+                                  std::string(90, 'x') + "\n");
+    const std::string logBefore = dir.Read("applog.htm");
+    EXPECT_EQ(MissionLevelCount(2), 4u);  // 1, 2, 7 and 3 (stopped by its long line); 60 is outside the table
+    EXPECT_EQ(MissionLevelCount(3), 0u);  // no such file
+    EXPECT_EQ(LevelCount, 2u);
+    EXPECT_EQ(CurrentLevel, 2u);
+    EXPECT_EQ(Levels[1].map[0][0], 1u);
+    EXPECT_EQ(Levels[2].playerColumn, 5);
+    EXPECT_EQ(Levels[2].bridges[0].lowered, 1);
+    EXPECT_EQ(Levels[7].playerColumn, 0);
+    EXPECT_STREQ(LastMissionLoadReport().fileName.c_str(), "mission1.dat");
+    EXPECT_EQ(LastMissionLoadReport().stoppedEarly, 0);
+    EXPECT_EQ(dir.Read("applog.htm"), logBefore);
+}
+
 TEST_F(Mission, EntriesBeyondTwentyAreSkipped) {
     std::string many;
     for (int i = 0; i < 23; ++i) many += std::to_string(i) + " 2 POS (" + std::to_string(i % 17) + ", 1)\n";

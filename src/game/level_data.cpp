@@ -16,6 +16,14 @@ namespace {
 
 MissionLoadReport Report;
 
+// Set while MissionLevelCount reads a file: every block goes to the scratch
+// record and nothing is logged.
+bool CountOnly = false;
+
+void Warn(const char* text) {
+    if (!CountOnly) LogMessage(text);
+}
+
 // Reads a mission file line by line and token by token from one position,
 // as a text stream does, and remembers why it stopped.
 struct MissionReader {
@@ -38,7 +46,7 @@ struct MissionReader {
         Report.stopLine = where;
         FixedText<512> msg;
         msg.format("WARNING: mission file %s, line %d: %s; reading stopped there", Report.fileName.c_str(), where, why);
-        LogMessage(msg.c_str());
+        Warn(msg.c_str());
     }
 
     bool Usable() const { return !stopped && !atEnd; }
@@ -133,7 +141,7 @@ void NoteSkippedEntry(const char* section, int line) {
     FixedText<512> msg;
     msg.format("WARNING: mission file %s, line %d: more than %d %s entries, entry skipped", Report.fileName.c_str(),
                line, MAX_LEVEL_ENTRIES, section);
-    LogMessage(msg.c_str());
+    Warn(msg.c_str());
 }
 
 // Reads lines until one starts with "}"; a line starting with `header`
@@ -196,7 +204,7 @@ void ReadBlock(MissionReader& in) {
             msg.format("WARNING: mission file %s, line %d: level header without a number while level %u is outside "
                        "0..%d, level skipped",
                        Report.fileName.c_str(), headerLine, CurrentLevel, MAX_LEVELS - 1);
-        LogMessage(msg.c_str());
+        Warn(msg.c_str());
         Discarded = LevelData{};
         level = &Discarded;
     } else {
@@ -210,10 +218,15 @@ void ReadBlock(MissionReader& in) {
                 FixedText<512> msg;
                 msg.format("WARNING: mission file %s, line %d: more than %d level headers, header not counted",
                            Report.fileName.c_str(), headerLine, MAX_LEVELS - 1);
-                LogMessage(msg.c_str());
+                Warn(msg.c_str());
             }
         }
-        level = &Levels[CurrentLevel];
+        if (CountOnly) {
+            Discarded = LevelData{};
+            level = &Discarded;
+        } else {
+            level = &Levels[CurrentLevel];
+        }
     }
     LevelData& L = *level;
 
@@ -348,7 +361,7 @@ int LoadMissionFileFrom(const char* path) {
         Report.stoppedEarly = 1;
         FixedText<512> msg;
         msg.format("FAIL: mission file %s, line 0: cannot be opened, no levels read", Report.fileName.c_str());
-        LogMessage(msg.c_str());
+        Warn(msg.c_str());
         return 0;
     }
     Report.opened = 1;
@@ -366,3 +379,17 @@ int LoadMissionFile(int gameType) {
 int LoadMissionFile() { return LoadMissionFile(GameType); }
 
 const MissionLoadReport& LastMissionLoadReport() { return Report; }
+
+uint32_t MissionLevelCount(int gameType) {
+    const uint32_t keptCount = LevelCount;
+    const uint32_t keptLevel = CurrentLevel;
+    const MissionLoadReport keptReport = Report;
+    CountOnly = true;
+    LoadMissionFile(gameType);
+    CountOnly = false;
+    const uint32_t count = LevelCount;
+    LevelCount = keptCount;
+    CurrentLevel = keptLevel;
+    Report = keptReport;
+    return count;
+}

@@ -90,3 +90,7 @@ int LoadMissionFile(int gameType);
 // The same reader on any file (the mission checker uses it).
 int LoadMissionFileFrom(const char* path);
 const MissionLoadReport& LastMissionLoadReport();
+// The LevelCount a load of "mission%d.dat" for gameType would give now (0 when
+// the file is missing), read without changing Levels, LevelCount,
+// CurrentLevel or the last load's report, and without logging.
+uint32_t MissionLevelCount(int gameType);
