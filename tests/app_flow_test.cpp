@@ -448,20 +448,22 @@ TEST_F(AppFlowTest, DamagedSlotsDoNotLoad) {
     }
 }
 
-TEST_F(AppFlowTest, ASlotBeyondItsCampaignStartsTheCampaignAtLevelOne) {
+TEST_F(AppFlowTest, ASlotBeyondItsCampaignDoesNotLoad) {
     Start();
+    // a game in progress, paused: loading a damaged slot must leave it alone
+    StartGame(2);
+    Frame(1);
+    Key(Vk::Escape);
+    uint32_t level = CurrentLevel, crystals = CrystalsTotal;
     SavedGames.fill(SavedGameSlot{});
     SavedGames[0] = {"far", 1, 30, 500, 2};  // Baby Trip has fewer levels
     ASSERT_EQ(WriteSavedGames(), 1);
-    CurrentScreen = SCREEN_MAIN_MENU;
-    Click(MenuMain, "procLoadGame");
+    Click(MenuPause, "procLoad");
     Click(MenuLoad, "procSlot1");
-    ASSERT_LT(LevelCount, 30u);
-    EXPECT_EQ(CurrentScreen, SCREEN_PLAYING);
-    EXPECT_EQ(CurrentLevel, 1u);
-    EXPECT_EQ(Score, 0u);
-    EXPECT_EQ(Player.lives, 3u);
-    EXPECT_GT(CrystalsTotal, 0u);
+    EXPECT_EQ(CurrentScreen, SCREEN_SLOTS);
+    EXPECT_EQ(GameType, 2);
+    EXPECT_EQ(CurrentLevel, level);
+    EXPECT_EQ(CrystalsTotal, crystals);
 }
 
 TEST_F(AppFlowTest, ASlotWhoseCampaignFileIsMissingDoesNotLoad) {

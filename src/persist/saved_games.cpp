@@ -124,7 +124,8 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
         FixedText<40> action;
         action = MenuLoad.HandleMessage(packet);
         int slot = SlotOfAction(action.c_str());
-        if (slot && ReadSavedGames() == 1 && SavedGames[slot - 1].level > 0 && Loadable(SavedGames[slot - 1])) {
+        if (slot && ReadSavedGames() == 1 && SavedGames[slot - 1].level > 0 && Loadable(SavedGames[slot - 1]) &&
+            static_cast<uint32_t>(SavedGames[slot - 1].level) <= MissionLevelCount(SavedGames[slot - 1].gameType)) {
             const SavedGameSlot s = SavedGames[slot - 1];
             const int32_t previousType = GameType;
             GameType = s.gameType;
@@ -132,8 +133,6 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
                 GameType = previousType;
                 return;
             }
-            // A level the campaign does not have: the new game stays at its level 1.
-            if (static_cast<uint32_t>(s.level) > LevelCount) return;
             StartLevel(s.level);
             Score = s.score;
             Player.lives = s.lives;
