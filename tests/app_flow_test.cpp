@@ -409,7 +409,9 @@ TEST_F(AppFlowTest, NextTrackStartsWithinHalfASecondOfTheEnd) {
     EXPECT_EQ(PlayCountTotal(), 1);
     Frame(1.52f);
     EXPECT_EQ(PlayCountTotal(), 2);
-    if (audible) EXPECT_TRUE(Midi.IsMidiPlaying());
+    if (audible) {
+        EXPECT_TRUE(Midi.IsMidiPlaying());
+    }
 }
 
 TEST_F(AppFlowTest, MusicStopsOnFocusLossAndWhenSwitchedOff) {

@@ -221,13 +221,7 @@ HResult Game_Application::OnReleaseDeviceObjects() {
 HResult Game_Application::OnUpdate(float time) {
     FramesPerSecond = MeasureFps();
     AppTime = time;
-    if (CurrentScreen == SCREEN_GAME_END && AppTime - EndScreenStart > 3.0f) {
-        HighScores.SetTable(static_cast<unsigned>(GameType - 1));
-        if (HighScores.Insert(Score))
-            SwitchScreen(SCREEN_HIGH_SCORES);
-        else
-            SwitchScreen(SCREEN_MAIN_MENU);
-    }
+    if (CurrentScreen == SCREEN_GAME_END && AppTime - EndScreenStart > 3.0f) OfferScore();
     if (MusicEnabled && !Midi.IsMidiPlaying() && AppTime - LastMusicCheck > 0.5f) {
         PlayNextTrack();
         LastMusicCheck = AppTime;

@@ -24,3 +24,6 @@ public:
 int DrawBitmapFile(WindowHandle window, const char* path, int x, int y, int width, int height);
 // The music rotation: the least-played track next.
 void PlayNextTrack();
+// Offers the score of the game just ended to its table: the high scores when
+// it enters, otherwise the main menu.
+void OfferScore();

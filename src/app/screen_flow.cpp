@@ -19,15 +19,6 @@
 
 namespace {
 
-// Offers the score of the game just ended to its table.
-void OfferScore() {
-    HighScores.SetTable(static_cast<unsigned>(GameType - 1));
-    if (HighScores.Insert(Score))
-        SwitchScreen(SCREEN_HIGH_SCORES);
-    else
-        SwitchScreen(SCREEN_MAIN_MENU);
-}
-
 void OpenSlots(int loadMode) {
     SwitchScreen(SCREEN_SLOTS);
     LoadMode = loadMode;
@@ -174,4 +165,13 @@ void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint
 int Game_Application::HandleMessage(WindowHandle window, uint32_t message, uint32_t p1, int32_t p2) {
     Dispatch(*this, window, message, p1, p2);
     return CD3DApplication::HandleMessage(window, message, p1, p2);
+}
+
+// Offers the score of the game just ended to its table.
+void OfferScore() {
+    HighScores.SetTable(static_cast<unsigned>(GameType - 1));
+    if (HighScores.Insert(Score))
+        SwitchScreen(SCREEN_HIGH_SCORES);
+    else
+        SwitchScreen(SCREEN_MAIN_MENU);
 }
