@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/settings.h"
-#include "app/shell.h"
+#include "core/settings.h"
+#include "core/shell.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/utility.h"
+#include "core/utility.h"
 #include "fixtures/game/level_builder.h"
 
 namespace {

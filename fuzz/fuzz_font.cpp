@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
-#include "app/shell.h"
+#include "core/settings.h"
+#include "core/shell.h"
 #include "fixtures/ui/test_env.h"
 #include "fuzz_support.h"
 #include "platform/gfx_record.h"

@@ -8,12 +8,13 @@
 #include <memory>
 
 #include "app/game_application.h"
-#include "app/settings.h"
-#include "app/shell.h"
+#include "core/settings.h"
+#include "core/shell.h"
 #include "audio/midi.h"
 #include "game/level_data.h"
 #include "game/session.h"
 #include "game/update.h"
+#include "app/slot_screen.h"
 #include "persist/saved_games.h"
 #include "persist/scores.h"
 #include "platform/clock.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/shell.h"
+#include "core/shell.h"
 #include "audio/midi.h"
 #include "audio/sound_manager.h"
 #include "audio/wave_bank.h"

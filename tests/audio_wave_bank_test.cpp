@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "app/shell.h"
+#include "core/shell.h"
 #include "fixtures/audio/audio_files.h"
 #include "platform/clock.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/framework.h"
+#include "core/framework.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/gfx_record.h"

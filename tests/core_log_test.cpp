@@ -12,7 +12,7 @@
 
 #include "support/temp_dir.h"
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/files.h"
 
 namespace {

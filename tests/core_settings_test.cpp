@@ -14,9 +14,9 @@
 
 #include "support/temp_dir.h"
 
-#include "app/fixed_text.h"
-#include "app/settings.h"
-#include "app/shell.h"
+#include "core/fixed_text.h"
+#include "core/settings.h"
+#include "core/shell.h"
 #include "platform/files.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/utility.h"
+#include "core/utility.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "platform/window_script.h"

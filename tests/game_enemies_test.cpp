@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/utility.h"
+#include "core/utility.h"
 #include "fixtures/game/level_builder.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 // and the shield and freeze timers.
 #include <gtest/gtest.h>
 
-#include "app/utility.h"
+#include "core/utility.h"
 #include "fixtures/game/level_builder.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fixtures/game/level_builder.h"
-#include "persist/saved_games.h"
+
 #include "support/temp_dir.h"
 
 namespace {

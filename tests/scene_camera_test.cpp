@@ -2,7 +2,7 @@
 // composed, on the recording device.
 #include <gtest/gtest.h>
 
-#include "app/shell.h"
+#include "core/shell.h"
 #include "fixtures/scene/scene_test_support.h"
 #include "game/level_data.h"
 #include "game/pickups.h"

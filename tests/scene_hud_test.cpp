@@ -1,7 +1,7 @@
 // The HUD texts, their anchors and colours, the level caption and the end text.
 #include <gtest/gtest.h>
 
-#include "app/shell.h"
+#include "core/shell.h"
 #include "fixtures/scene/scene_test_support.h"
 #include "game/pickups.h"
 #include "game/player.h"

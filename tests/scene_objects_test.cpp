@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/shell.h"
+#include "core/shell.h"
 #include "fixtures/scene/scene_test_support.h"
 #include "fixtures/scene/xfile_writer.h"
 #include "game/enemies.h"

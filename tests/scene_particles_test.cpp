@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/utility.h"
+#include "core/utility.h"
 #include "fixtures/scene/scene_test_support.h"
 #include "game/enemies.h"
 #include "game/pickups.h"

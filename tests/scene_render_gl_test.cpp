@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "app/shell.h"
+#include "core/shell.h"
 #include "fixtures/scene/scene_test_support.h"
 #include "fixtures/scene/xfile_writer.h"
 #include "game/level_data.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "fixtures/ui/test_env.h"
 #include "ui/menu.h"
 #include "ui/menus.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "fixtures/ui/test_env.h"
 #include "platform/clock.h"
 #include "platform/gfx_record.h"

@@ -3,17 +3,18 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/fixed_text.h"
-#include "app/log.h"
-#include "app/settings.h"
-#include "app/shell.h"
-#include "app/utility.h"
+#include "core/fixed_text.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/shell.h"
+#include "core/utility.h"
 #include "audio/midi.h"
 #include "audio/sound_manager.h"
 #include "audio/wave_bank.h"
 #include "game/level_data.h"
 #include "game/session.h"
 #include "game/update.h"
+#include "app/slot_screen.h"
 #include "persist/saved_games.h"
 #include "persist/scores.h"
 #include "platform/clock.h"
@@ -121,6 +122,7 @@ void PlayNextTrack() {
 
 Game_Application::Game_Application() {
     LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
+    LevelStartedHook = PrepareLevelScene;
     WindowTitle = "Quorvale 3.0";
     UseDepthBuffer = 1;
     CreationWidth = 800;

@@ -1,8 +1,8 @@
 // The game's application object: the framework's hooks, dispatching to the
 // screen flow, gameplay, scene, menus, scores and audio.
 #pragma once
-#include "app/framework.h"
-#include "app/scene_light.h"
+#include "core/framework.h"
+#include "scene/scene_light.h"
 #include "platform/types.h"
 
 class Device;

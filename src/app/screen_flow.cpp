@@ -2,15 +2,16 @@
 // hand-over of the remaining input to play, the end screen and the slots.
 #include <cstring>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
 #include "app/game_application.h"
-#include "app/settings.h"
-#include "app/shell.h"
+#include "core/settings.h"
+#include "core/shell.h"
 #include "audio/midi.h"
 #include "audio/sound_manager.h"
 #include "game/player.h"
 #include "game/session.h"
 #include "game/update.h"
+#include "app/slot_screen.h"
 #include "persist/saved_games.h"
 #include "persist/scores.h"
 #include "platform/window.h"

@@ -1,7 +1,7 @@
 // The music player on the platform's MIDI playback.
 #include "audio/midi.h"
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/sound.h"
 
 CMidi Midi;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
 
 constexpr int MAX_MIDI_TRACKS = 100;
 

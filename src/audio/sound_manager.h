@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
 
 constexpr int MAX_SOUND_EVENTS = 100;
 constexpr int MAX_EVENT_FILES = 10;

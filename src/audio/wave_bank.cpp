@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/shell.h"
+#include "core/shell.h"
 #include "platform/files.h"
 
 int WaveBankReady = 0;

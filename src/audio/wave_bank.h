@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
 #include "platform/sound.h"
 #include "platform/types.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell.h"
-#include "app/utility.h"
+#include "core/shell.h"
+#include "core/utility.h"
 #include "audio/wave_bank.h"
 #include "game/bridges.h"
 #include "game/level_data.h"

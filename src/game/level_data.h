@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
 
 constexpr int GRID_SIZE = 17;        // columns and rows of a board
 constexpr int MAX_LEVELS = 51;       // records, indexed by level number 0..50

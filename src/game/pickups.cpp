@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/utility.h"
+#include "core/utility.h"
 #include "audio/wave_bank.h"
 #include "game/enemies.h"
 #include "game/level_data.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/shell.h"
+#include "core/shell.h"
 #include "game/bridges.h"
 #include "game/level_data.h"
 #include "game/session.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "scene/camera.h"
+#include "game/board.h"
 
 // Board units: the board spans BoardMin..BoardMax in x and y; row 0 is the
 // top row (largest y).

@@ -1,17 +1,14 @@
 #include "game/session.h"
 
-#include "app/fixed_text.h"
-#include "app/log.h"
-#include "app/shell.h"
+#include "core/fixed_text.h"
+#include "core/log.h"
+#include "core/shell.h"
 #include "audio/wave_bank.h"
 #include "game/enemies.h"
 #include "game/pickups.h"
 #include "game/update.h"
-#include "persist/saved_games.h"
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "scene/level_geometry.h"
-#include "scene/particles.h"
 
 int32_t GameType = 1;
 uint32_t Score = 0;
@@ -35,6 +32,8 @@ float SceneBrightness = 1;
 float CameraLift = 0;
 float LevelCaptionAlpha = 0;
 float EndFadeClock = -100;
+LevelSnapshot LevelStartSnapshot;
+void (*LevelStartedHook)(const LevelData& level) = nullptr;
 
 namespace {
 void Play(const char* name) { PlayGameSample(name); }
@@ -88,7 +87,6 @@ void StartLevel(uint32_t level) {
         for (int c = 0; c < GRID_SIZE; ++c)
             if (L.map[c][r] == CELL_PATH) AddPickup(c, r, StandHeight, PICKUP_CRYSTAL);
     CrystalsTotal = PickupCount;
-    BuildLevelGeometry(SharedDevice, L);
     LevelIntro = 0;
     LevelOutro = 1;
     ShieldDuration = 5;
@@ -96,7 +94,7 @@ void StartLevel(uint32_t level) {
     LevelStartSnapshot.level = static_cast<int32_t>(CurrentLevel);
     LevelStartSnapshot.score = static_cast<int32_t>(Score);
     LevelStartSnapshot.lives = static_cast<int32_t>(Player.lives);
-    RandomizeParticlePhases();
+    if (LevelStartedHook) LevelStartedHook(L);
 }
 
 void PlacePlayer() {

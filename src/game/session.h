@@ -31,6 +31,20 @@ extern float SceneBrightness;
 extern float CameraLift;
 extern float LevelCaptionAlpha;
 
+// What a save stores: the state when the current level began.
+struct LevelSnapshot {
+    int32_t gameType = 0;
+    int32_t level = 0;
+    int32_t score = 0;
+    int32_t lives = 0;
+};
+extern LevelSnapshot LevelStartSnapshot;
+
+// Called last in StartLevel, once the level's records and values are set: the
+// layers above build what they keep per level there (the board geometry, the
+// shield particles' phases). Null: nothing more to do.
+extern void (*LevelStartedHook)(const LevelData& level);
+
 // Loads the mission file of GameType and starts its level 1 on the playing
 // screen; returns 1. When the file gives no level (missing, unreadable, no
 // header) nothing changes (the level records and LevelCount are kept as they

@@ -1,6 +1,6 @@
 #include "game/update.h"
 
-#include "app/shell.h"
+#include "core/shell.h"
 #include "game/bridges.h"
 #include "game/enemies.h"
 #include "game/pickups.h"

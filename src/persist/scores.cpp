@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/fixed_text.h"
-#include "app/settings.h"
+#include "core/fixed_text.h"
+#include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "ui/sprite_manager.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app/fixed_text.h"
-#include "app/scene_light.h"
-#include "app/shell.h"
+#include "core/fixed_text.h"
+#include "scene/scene_light.h"
+#include "core/shell.h"
 #include "game/level_data.h"
 #include "game/player.h"
 #include "game/session.h"

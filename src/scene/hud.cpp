@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
 #include "game/level_data.h"
 #include "game/pickups.h"
 #include "game/player.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <array>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
 #include "platform/gfx.h"
 
 constexpr Color HudWhite = 0xFFFFFFFFu;

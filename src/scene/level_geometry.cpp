@@ -3,10 +3,12 @@
 #include <cstring>
 #include <memory>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
+#include "core/shell.h"
 #include "game/level_data.h"
 #include "scene/camera.h"
 #include "scene/meshes.h"
+#include "scene/particles.h"
 #include "ui/sprite_manager.h"
 
 const MeshVertex BlockTemplate[16] = {
@@ -165,4 +167,9 @@ LevelGeometryView GetLevelGeometry() {
     v.slabTexture = G.slabTexture;
     v.blockTexture = G.blockTexture;
     return v;
+}
+
+void PrepareLevelScene(const LevelData& level) {
+    BuildLevelGeometry(SharedDevice, level);
+    RandomizeParticlePhases();
 }

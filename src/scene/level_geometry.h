@@ -12,6 +12,10 @@ void BuildLevelGeometry(Device* device, LevelData level);
 // Draws slab, shadows and blocks (nothing when there is no board).
 void DrawLevelGeometry(Device* device);
 void ReleaseLevelGeometry();
+// What the scene keeps per level, made when a level starts: the board of the
+// level on the shared device, then the shield particles' phases. The
+// application installs it as the game's LevelStartedHook.
+void PrepareLevelScene(const LevelData& level);
 bool HasLevelGeometry();
 
 // Read-only views of the built board, for tests and tools.

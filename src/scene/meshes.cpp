@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/files.h"
 
 std::array<std::unique_ptr<MeshFile>, kMaxMeshes> MeshSlots;

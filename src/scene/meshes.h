@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
 #include "platform/gfx.h"
 #include "platform/mesh.h"
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/fixed_text.h"
-#include "app/scene_light.h"
-#include "app/shell.h"
+#include "core/fixed_text.h"
+#include "scene/scene_light.h"
+#include "core/shell.h"
 #include "game/enemies.h"
 #include "game/level_data.h"
 #include "game/pickups.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/utility.h"
+#include "core/utility.h"
 #include "game/enemies.h"
 #include "game/pickups.h"
 #include "scene/meshes.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/settings.h"
+#include "core/log.h"
+#include "core/settings.h"
 #include "audio/sound_manager.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
 #include "platform/types.h"
 
 // The packet the shell hands to a menu: window, message id, the two message

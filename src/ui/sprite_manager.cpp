@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/settings.h"
+#include "core/log.h"
+#include "core/settings.h"
 #include "platform/window.h"
 #include "ui/number_text.h"
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
 #include "platform/gfx.h"
 #include "platform/types.h"
 

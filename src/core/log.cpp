@@ -1,5 +1,5 @@
 // The session log, "applog.htm".
-#include "app/log.h"
+#include "core/log.h"
 
 #include <cstring>
 #include <ctime>

@@ -1,5 +1,5 @@
 // The random generator, the frame-rate counter, letter case.
-#include "app/utility.h"
+#include "core/utility.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Settings and language texts through the INI profile functions.
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <cfloat>
 #include <charconv>
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/fixed_text.h"
-#include "app/log.h"
-#include "app/shell.h"
+#include "core/fixed_text.h"
+#include "core/log.h"
+#include "core/shell.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
 #include "platform/types.h"
 
 class Device;

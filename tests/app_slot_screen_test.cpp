@@ -6,7 +6,9 @@
 #include <fstream>
 #include <vector>
 
-#include "app/shell.h"
+#include "app/slot_screen.h"
+#include "core/shell.h"
+#include "game/session.h"
 #include "persist/saved_games.h"
 #include "platform/window.h"
 #include "platform/window_script.h"

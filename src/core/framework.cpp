@@ -1,6 +1,6 @@
 // The frame-loop framework: window, device, message loop, clock, full-screen
 // switch and closing. See framework.h for the order of the hooks.
-#include "app/framework.h"
+#include "core/framework.h"
 
 #include <cstdio>
 #include <string>

@@ -45,7 +45,7 @@
 #include <memory>
 #include <string>
 
-#include "app/fixed_text.h"
+#include "core/fixed_text.h"
 #include "platform/gfx.h"
 #include "platform/types.h"
 

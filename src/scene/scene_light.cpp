@@ -1,4 +1,4 @@
-#include "app/scene_light.h"
+#include "scene/scene_light.h"
 
 #include "platform/gfx.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/scene_light.h"
+#include "scene/scene_light.h"
 #include "platform/gfx_record.h"
 
 namespace {
