@@ -39,12 +39,15 @@ Vec3 Centre(const RecordedDraw& d) {
     return {(v[0].x + v[3].x) / 2, (v[0].y + v[3].y) / 2, (v[0].z + v[3].z) / 2};
 }
 
-TEST_F(ParticlesTest, PhasesComeFromTheGameGeneratorInPairs) {
+TEST_F(ParticlesTest, PhasesComeFromTheirOwnGeneratorInPairs) {
     RandomSeed(1234);
     std::vector<int> expected;
     for (int i = 0; i < 200; ++i) expected.push_back(RandomNext());
-    RandomSeed(1234);
+    ParticleRandom.state = 1234;
+    RandomSeed(99);
     RandomizeParticlePhases();
+    // the game's sequence is left alone: a replay run without the scene draws the same
+    EXPECT_EQ(RandomState(), 99u);
     for (int i = 0; i < 100; ++i) {
         EXPECT_FLOAT_EQ(OrbitPhases[i].azimuth, expected[2 * i] / 32767.0f) << i;
         EXPECT_FLOAT_EQ(OrbitPhases[i].elevation, expected[2 * i + 1] / 32767.0f) << i;
@@ -116,7 +119,7 @@ TEST_F(ParticlesTest, OrbitSquareStatesAndColour) {
 }
 
 TEST_F(ParticlesTest, TwoCloudsShowTheSameArrangement) {
-    RandomSeed(77);
+    ParticleRandom.state = 77;
     RandomizeParticlePhases();
     DrawOrbitingParticles(&device, 40, 0.3f, 0.25f, 0.3f, 0.015f, 3.3f, 0.4f, 0.015f, 0xFFFFFFFF, nullptr);
     DrawOrbitingParticles(&device, 40, 0.7f, 0.25f, 0.6f, 0.015f, 3.3f, 0.4f, 0.015f, 0xFFFFFFFF, nullptr);

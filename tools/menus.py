@@ -154,6 +154,12 @@ def high_scores():
     m.arrow("btnNext", "procNext", True, 0.79, 0.195)
     m.image("panel_scores.tga", 0.5, 0.5, 0.575, 0.5)
     m.text("New high score? Type your name and press Enter.", 0.5, 0.79, 0.028)
+    # a Watch button beside each place (the rows of the table the shell draws:
+    # y = 0.28 + place x 0.04); the shell hides those without a replay and
+    # draws their label
+    for place in range(1, 11):
+        m.button("btnWatch%d" % place, "", "procWatch%d" % place, 0.855, 0.28 + place * 0.04, w=0.11, h=0.034,
+                 small=True)
     m.button("btnClear", "Clear", "procClear", 0.36, 0.89, w=0.225, h=0.073, small=True)
     m.button("btnClose", "Close", "procClose", 0.64, 0.89, w=0.225, h=0.073, small=True)
     return m

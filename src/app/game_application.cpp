@@ -14,7 +14,10 @@
 #include "game/level_data.h"
 #include "game/session.h"
 #include "game/update.h"
+#include "app/replay_screen.h"
 #include "app/slot_screen.h"
+#include "game/replay.h"
+#include "persist/replay_file.h"
 #include "persist/saved_games.h"
 #include "persist/scores.h"
 #include "platform/clock.h"
@@ -26,6 +29,7 @@
 #include "scene/hud.h"
 #include "scene/level_geometry.h"
 #include "scene/meshes.h"
+#include "scene/particles.h"
 #include "ui/menu.h"
 #include "ui/menus.h"
 #include "ui/sprite_manager.h"
@@ -87,6 +91,10 @@ void ShowLoadingScreen(WindowHandle window, Device* device) {
     if (device) device->Present();
 }
 
+// The music rotation's own draws: a track ending during play must not take a
+// number from the game's sequence (a replay would then go another way).
+RandomStream MusicRandom;
+
 uint32_t SystemTicks() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -115,7 +123,7 @@ void PlayNextTrack() {
     int n = 0;
     for (int i = 0; i < 5; ++i)
         if (TrackPlayCounts[i] == least) candidates[n++] = i;
-    int pick = candidates[RandomInt(0, n - 1)];
+    int pick = candidates[MusicRandom.Int(0, n - 1)];
     ++TrackPlayCounts[pick];
     Midi.PlayMidiTrack(MidiTrackNames[pick], 1);
 }
@@ -123,6 +131,9 @@ void PlayNextTrack() {
 Game_Application::Game_Application() {
     LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
     LevelStartedHook = PrepareLevelScene;
+    // every game is recorded; its replay is kept with the high scores
+    ReplayFinishedHook = SaveFinishedReplay;
+    NameConfirmedHook = NoteEntryNamed;
     WindowTitle = "Quorvale 3.0";
     UseDepthBuffer = 1;
     CreationWidth = 800;
@@ -149,7 +160,10 @@ Game_Application::Game_Application() {
 }
 
 HResult Game_Application::OnInit() {
-    RandomSeed(SystemTicks() * 10u);
+    const uint32_t seed = SystemTicks() * 10u;
+    RandomSeed(seed);
+    MusicRandom.state = seed;
+    ParticleRandom.state = seed;
     for (int& c : TrackPlayCounts) c = 0;
     SwitchScreen(SCREEN_MAIN_MENU);
     LoadMissionFile(GameType);
@@ -222,7 +236,15 @@ HResult Game_Application::OnReleaseDeviceObjects() {
 
 HResult Game_Application::OnUpdate(float time) {
     FramesPerSecond = MeasureFps();
+    if (Watching()) {  // a replay runs the game from its own record
+        WatchUpdate(time);
+        return kOk;
+    }
     AppTime = time;
+    // a game left by a way of its own ends its recording too
+    if (GameRecorder.Active() && CurrentScreen != SCREEN_PLAYING && CurrentScreen != SCREEN_PAUSE &&
+        CurrentScreen != SCREEN_SLOTS && CurrentScreen != SCREEN_GAME_END)
+        GameRecorder.Finish(REPLAY_END_QUIT);
     if (CurrentScreen == SCREEN_GAME_END && AppTime - EndScreenStart > 3.0f) OfferScore();
     if (MusicEnabled && !Midi.IsMidiPlaying() && AppTime - LastMusicCheck > 0.5f) {
         PlayNextTrack();
@@ -256,8 +278,10 @@ HResult Game_Application::OnRender() {
     case SCREEN_HIGH_SCORES:
         DrawMenuScene(device);
         HighScores.SetTable(static_cast<unsigned>(GameType - 1));
+        UpdateWatchButtons();
         MenuHighScores.Draw();
         HighScores.Draw(0.28f, 0.032f, 0.29f, 0.33f, 0.65f);
+        DrawWatchLabels();
         Sprites.DrawString(MenuHighScores.GetTextX("txtGameType"), MenuHighScores.GetTextY("txtGameType"),
                            MenuHighScores.GetTextSize("txtGameType"), 0xFFFFFFFF, 1,
                            GameTypeNames[(GameType >= 1 && GameType <= 3 ? GameType : 1) - 1]);
@@ -267,6 +291,8 @@ HResult Game_Application::OnRender() {
     case SCREEN_INSTRUCTIONS_3: DrawMenuScene(device); MenuInstructions3.Draw(); break;
     case SCREEN_SLOTS: DrawSlotScreen(); break;
     }
+
+    if (Watching()) DrawWatchCaption();
 
     if (plat::IsKeyDown(Vk::F1)) {
         FixedText<32> fps;
@@ -278,6 +304,7 @@ HResult Game_Application::OnRender() {
 }
 
 HResult Game_Application::OnCleanup() {
+    GameRecorder.Finish(REPLAY_END_CLOSED);
     Midi.ShutdownMidi();
     ReleaseWaveBank();
     SoundManager.FreeMusicManager();

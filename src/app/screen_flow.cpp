@@ -11,7 +11,10 @@
 #include "game/player.h"
 #include "game/session.h"
 #include "game/update.h"
+#include "app/replay_screen.h"
 #include "app/slot_screen.h"
+#include "game/replay.h"
+#include "persist/replay_file.h"
 #include "persist/saved_games.h"
 #include "persist/scores.h"
 #include "platform/window.h"
@@ -48,7 +51,7 @@ void SelectGameAction(const char* a) {
         name.format("procStart%d", t);
         if (name == a) {
             GameType = t;
-            NewGame();
+            if (NewGame() == 1) GameRecorder.Begin(0);
             return;
         }
     }
@@ -85,6 +88,7 @@ void OptionsAction(const char* a, Game_Application& app) {
 }
 
 void HighScoresAction(const char* a) {
+    if (WatchAction(a)) return;
     if (!std::strcmp(a, "procClear")) {
         HighScores.nameEntry = 0;
         HighScores.Clear();
@@ -104,10 +108,7 @@ bool PauseAction(const char* a) {
     if (!std::strcmp(a, "procSave")) { OpenSlots(0); return true; }
     if (!std::strcmp(a, "procLoad")) { OpenSlots(1); return true; }
     if (!std::strcmp(a, "procResume")) {
-        SwitchScreen(SCREEN_PLAYING);
-        LevelStartTime += AppTime - PauseStartTime;
-        PauseStartTime = -100;
-        ClockPrev = -100;
+        ResumeGame();
         return true;
     }
     if (!std::strcmp(a, "procEnd")) { OfferScore(); return true; }
@@ -123,6 +124,10 @@ void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint
     }
     if (message == Msg::Command && (p1 & 0xFFFF) == kCommandToggleFullScreen)
         MenuOptions.SetChecked("btnFullScreen", app.Windowed ? 1 : 0);
+    if (Watching()) {  // a replay takes no input but its own keys
+        WatchMessage(message, p1, p2);
+        return;
+    }
 
     if (CurrentScreen == SCREEN_MAIN_MENU) {
         if (MainMenuAction(MenuMain.HandleMessage(packet), window)) return;
@@ -130,6 +135,7 @@ void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint
     if (CurrentScreen == SCREEN_SELECT_GAME) SelectGameAction(MenuSelectGame.HandleMessage(packet));
     if (CurrentScreen == SCREEN_OPTIONS) OptionsAction(MenuOptions.HandleMessage(packet), app);
     if (CurrentScreen == SCREEN_HIGH_SCORES) {
+        UpdateWatchButtons();  // a button without a replay takes no click
         HighScores.HandleMessage(packet.window, packet.message, packet.p1, packet.p2, 0, packet.cursorX,
                                  packet.cursorY);
         HighScoresAction(MenuHighScores.HandleMessage(packet));
@@ -170,9 +176,12 @@ int Game_Application::HandleMessage(WindowHandle window, uint32_t message, uint3
 
 // Offers the score of the game just ended to its table.
 void OfferScore() {
+    GameRecorder.Finish(REPLAY_END_QUIT);  // ended from the pause menu (at the end screen: done already)
     HighScores.SetTable(static_cast<unsigned>(GameType - 1));
-    if (HighScores.Insert(Score))
+    if (HighScores.Insert(Score)) {
+        NoteScoreOffered(GameType - 1, HighScores.insertPos, Score);
         SwitchScreen(SCREEN_HIGH_SCORES);
-    else
+    } else {
         SwitchScreen(SCREEN_MAIN_MENU);
+    }
 }

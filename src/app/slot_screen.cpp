@@ -7,6 +7,7 @@
 #include "core/utility.h"
 #include "audio/wave_bank.h"
 #include "game/level_data.h"
+#include "game/replay.h"
 #include "game/session.h"
 #include "persist/saved_games.h"
 #include "platform/window.h"
@@ -70,6 +71,7 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
             const SavedGameSlot s = SavedGames[slot - 1];
             const int32_t previousType = GameType;
             GameType = s.gameType;
+            GameRecorder.Finish(REPLAY_END_LOADED);  // the game in progress, if any, ends here
             if (NewGame() != 1) {  // that campaign's mission file gave no level
                 GameType = previousType;
                 return;
@@ -79,6 +81,7 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
             Player.lives = s.lives;
             LevelStartSnapshot.score = s.score;
             LevelStartSnapshot.lives = s.lives;
+            GameRecorder.Begin(1);
             return;
         }
         if (action == "procClose") SwitchScreen(PreviousScreen);

@@ -12,20 +12,17 @@ uint32_t g_randomState = 1;
 int g_fpsFrames = 0;
 float g_fpsLastTime = 0.0f;
 float g_fpsResult = 0.0f;
-}  // namespace
 
-void RandomSeed(uint32_t seed) { g_randomState = seed; }
-
-int RandomNext() {
-    g_randomState = g_randomState * 214013u + 2531011u;
-    return static_cast<int>((g_randomState >> 16) & 0x7FFF);
+int NextOf(uint32_t& state) {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFF);
 }
 
-int RandomInt(int low, int high) {
+int IntOf(uint32_t& state, int low, int high) {
     if (low > high) return low;  // no value to draw: never loop forever
     const float scale = static_cast<float>(high) + 1.0f;
     for (;;) {
-        float r = static_cast<float>(RandomNext());
+        float r = static_cast<float>(NextOf(state));
         float x = std::floor(r / 32767.0f * scale);
         // checked before it becomes an int: near INT_MAX the sum (or x itself,
         // which reaches high + 1) would not fit
@@ -33,6 +30,14 @@ int RandomInt(int low, int high) {
         if (result >= low && result <= high) return static_cast<int>(result);
     }
 }
+}  // namespace
+
+void RandomSeed(uint32_t seed) { g_randomState = seed; }
+uint32_t RandomState() { return g_randomState; }
+int RandomNext() { return NextOf(g_randomState); }
+int RandomInt(int low, int high) { return IntOf(g_randomState, low, high); }
+int RandomStream::Next() { return NextOf(state); }
+int RandomStream::Int(int low, int high) { return IntOf(state, low, high); }
 
 float MeasureFps() {
     float t = static_cast<float>(plat::Milliseconds() * 0.001);

@@ -11,6 +11,18 @@ int RandomNext();
 // generator above: x = floor(r / 32767 * (high + 1)) as a float, result =
 // low + x, drawn again while the result lies outside [low, high].
 int RandomInt(int low, int high);
+// The generator's state now: RandomSeed(RandomState()) goes on from here.
+// A replay keeps it, so the game's draws come out the same again.
+uint32_t RandomState();
+
+// A generator of its own, by the same rule, for draws that must leave the
+// game's sequence alone (the music rotation, the particles' phases): the
+// rules' draws then depend on nothing but the game played.
+struct RandomStream {
+    uint32_t state = 1;
+    int Next();
+    int Int(int low, int high);
+};
 
 // Frames per second, recomputed about once a second from plat::Milliseconds;
 // call once per frame.

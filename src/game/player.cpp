@@ -6,6 +6,7 @@
 #include "core/shell.h"
 #include "game/bridges.h"
 #include "game/level_data.h"
+#include "game/replay.h"
 #include "game/session.h"
 #include "game/update.h"
 #include "platform/window.h"
@@ -184,12 +185,15 @@ void PlayerHeadingStep() {
 }
 
 void ReadMoveKeys() {
-    if (plat::IsKeyDown(Vk::Space) || plat::IsKeyDown(Vk::Numpad0 + 5) || plat::IsKeyDown(Vk::Clear))
-        Player.stopRequested = 1;
-    if (plat::IsKeyDown(Vk::Left) || plat::IsKeyDown(Vk::Numpad0 + 4)) Player.wantDir = DIR_LEFT;
-    if (plat::IsKeyDown(Vk::Right) || plat::IsKeyDown(Vk::Numpad0 + 6)) Player.wantDir = DIR_RIGHT;
-    if (plat::IsKeyDown(Vk::Up) || plat::IsKeyDown(Vk::Numpad0 + 8)) Player.wantDir = DIR_UP;
-    if (plat::IsKeyDown(Vk::Down) || plat::IsKeyDown(Vk::Numpad0 + 2)) Player.wantDir = DIR_DOWN;
+    // Space, keypad 5 or Clear; then left, right, up, down (arrows or keypad),
+    // a later one overriding an earlier one. Read through the replay module,
+    // which records the keys or gives a playback's.
+    const uint32_t keys = RuleMoveKeys();
+    if (keys & MOVE_STOP) Player.stopRequested = 1;
+    if (keys & MOVE_LEFT) Player.wantDir = DIR_LEFT;
+    if (keys & MOVE_RIGHT) Player.wantDir = DIR_RIGHT;
+    if (keys & MOVE_UP) Player.wantDir = DIR_UP;
+    if (keys & MOVE_DOWN) Player.wantDir = DIR_DOWN;
 }
 
 int TranslateJoystickMessage(uint32_t message, uint32_t wParam, int32_t lParam) {
@@ -215,6 +219,7 @@ void PlayingScreenMessage(uint32_t message, uint32_t wParam, int32_t lParam) {
     if (message == Msg::KeyDown) key = static_cast<int>(wParam);
     if (JoystickEnabled && JoystickPresent && (message == Msg::Joy1Move || message == Msg::Joy1ButtonDown)) {
         key = TranslateJoystickMessage(message, wParam, lParam);
+        if (key) GameRecorder.NoteStick(message, wParam, lParam);
         // the stick steers like the arrow keys, a button stops like Space
         switch (key) {
         case Vk::Space: Player.stopRequested = 1; break;
@@ -229,6 +234,15 @@ void PlayingScreenMessage(uint32_t message, uint32_t wParam, int32_t lParam) {
 }
 
 void PauseGame() {
+    GameRecorder.NotePause();
     SwitchScreen(SCREEN_PAUSE);
     PauseStartTime = AppTime;
+}
+
+void ResumeGame() {
+    GameRecorder.NoteResume();
+    SwitchScreen(SCREEN_PLAYING);
+    LevelStartTime += AppTime - PauseStartTime;
+    PauseStartTime = -100;
+    ClockPrev = -100;
 }

@@ -88,6 +88,9 @@ void ReadMoveKeys();
 void PlayingScreenMessage(uint32_t message, uint32_t wParam, int32_t lParam);
 // Opens the pause menu.
 void PauseGame();
+// Back from the pause menu: the playing screen, the level clock moved on by
+// the pause's length, no previous frame.
+void ResumeGame();
 
 // The key code a joystick message stands for (Space, arrows, or 0).
 int TranslateJoystickMessage(uint32_t message, uint32_t wParam, int32_t lParam);

@@ -40,32 +40,42 @@ void Play(const char* name) { PlayGameSample(name); }
 
 float ClockSeconds() { return static_cast<float>(plat::Milliseconds()) * 0.001f; }
 
-// The end screen begins: the fade starts from 0 and from this moment.
+// The end screen begins: the fade starts from 0 and from this frame's clock
+// reading (the game ends inside UpdateGame, whose reading a replay records;
+// reading the clock again here would put an unrecorded value into the game).
 void BeginEndScreen() {
     EndFade = 0;
-    EndFadeClock = ClockSeconds();
+    EndFadeClock = ClockNow;
 }
 }  // namespace
 
 int NewGame() {
-    // A load that counts no level changes at most the record of CurrentLevel
-    // (a bare "LEVEL" header refills it) and LevelCount: both are kept, so a
-    // game paused behind the load screen goes on as it was.
-    static LevelData kept;
+    // The records start empty, so a level number the file leaves out (a file
+    // with gaps) is an empty board, not whatever an earlier load of another
+    // file left there: the game depends on its own file alone, and a replay
+    // of it plays the same in any run. A load that counts no level puts back
+    // the records and LevelCount, so a game paused behind the load screen
+    // goes on as it was.
+    static std::array<LevelData, MAX_LEVELS> kept;
+    kept = Levels;
     const uint32_t keptCount = LevelCount;
-    const bool inTable = CurrentLevel < static_cast<uint32_t>(MAX_LEVELS);
-    if (inTable) kept = Levels[CurrentLevel];
+    for (auto& L : Levels) L = LevelData{};
     LoadMissionFile();
     if (LevelCount == 0) {
         // Nothing to play: stay on the current screen rather than start a
         // game on whatever an earlier load left in the records.
-        if (inTable) Levels[CurrentLevel] = kept;
+        Levels = kept;
         LevelCount = keptCount;
         FixedText<256> msg;
         msg.format("FAIL: mission file mission%d.dat holds no level, the game does not start", GameType);
         LogMessage(msg.c_str());
         return 0;
     }
+    // Nothing of an earlier game may reach this one: the enemy slots keep
+    // their decision time for the next enemy that takes them, and the
+    // decisions of a frame use the speeds of the frame before.
+    for (auto& e : Enemies) e = Actor{};
+    for (int t = 0; t < 5; ++t) EnemySpeed[t] = EnemyBaseSpeed[t];
     Player.lives = 3;
     Score = 0;
     CameraLift = 0;

@@ -5,9 +5,9 @@
 #include "game/enemies.h"
 #include "game/pickups.h"
 #include "game/player.h"
+#include "game/replay.h"
 #include "game/session.h"
 #include "audio/wave_bank.h"
-#include "platform/clock.h"
 
 float ClockNow = 0;
 float ClockPrev = -100;
@@ -28,7 +28,7 @@ void ClearGameSampleLog() {
 
 void UpdateGame() {
     // 1. clocks
-    ClockNow = static_cast<float>(plat::Milliseconds()) * 0.001f;
+    ClockNow = static_cast<float>(RuleClockMs()) * 0.001f;
     if (ClockPrev < 0) ClockPrev = ClockNow;
     FrameDelta = ClockNow - ClockPrev;
     ClockPrev = ClockNow;
@@ -62,4 +62,6 @@ void UpdateGame() {
     if (LevelOutro != 1) LevelOutroStep();
     // 20. keys act in the next frame
     ReadMoveKeys();
+    // what this frame read, for the replay of the game
+    GameRecorder.NoteFrame();
 }

@@ -9,6 +9,7 @@
 #include "ui/sprite_manager.h"
 
 CScores HighScores;
+void (*NameConfirmedHook)(int table, int place) = nullptr;
 
 namespace {
 const char* const kScoresFile = "scores.ini";
@@ -99,6 +100,7 @@ void CScores::HandleMessage(WindowHandle, uint32_t message, uint32_t code, int32
             if (len > 0) {
                 nameEntry = 0;
                 Save();
+                if (NameConfirmedHook) NameConfirmedHook(currentTable, insertPos);
             }
         } else if (code == 8) {
             if (len > 0) name[len - 1] = 0;

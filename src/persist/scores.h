@@ -44,3 +44,8 @@ public:
 };
 
 extern CScores HighScores;
+
+// Called when the name of a new entry is confirmed with Enter and the table
+// saved: the table and place of the entry (the application links the game's
+// replay to it). Null: nothing.
+extern void (*NameConfirmedHook)(int table, int place);

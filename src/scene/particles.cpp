@@ -9,11 +9,12 @@
 #include "ui/sprite_manager.h"
 
 std::array<OrbitPhase, kOrbitParticleCount> OrbitPhases{};
+RandomStream ParticleRandom;
 
 void RandomizeParticlePhases() {
     for (OrbitPhase& p : OrbitPhases) {
-        p.azimuth = static_cast<float>(RandomNext()) / 32767.0f;
-        p.elevation = static_cast<float>(RandomNext()) / 32767.0f;
+        p.azimuth = static_cast<float>(ParticleRandom.Next()) / 32767.0f;
+        p.elevation = static_cast<float>(ParticleRandom.Next()) / 32767.0f;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/utility.h"
 #include "platform/gfx.h"
 
 struct OrbitPhase {
@@ -13,7 +14,12 @@ struct OrbitPhase {
 constexpr int kOrbitParticleCount = 100;
 extern std::array<OrbitPhase, kOrbitParticleCount> OrbitPhases;
 
-// Fills OrbitPhases from the program's random generator (once per level).
+// The phases' own generator (seeded at start-up with the game's seed). The
+// phases are scattered when a level starts; drawing them from the game's
+// generator would make its sequence depend on whether the scene is there,
+// and a replay run without a window would draw other numbers.
+extern RandomStream ParticleRandom;
+// Fills OrbitPhases from ParticleRandom (once per level).
 void RandomizeParticlePhases();
 
 // One cloud of up to 100 particles circling (cx, cy, cz) on vertical circles,

@@ -282,6 +282,7 @@ float CMenu::GetTextSize(const char* name) const {
 // ---------------------------------------------------------------- hit tests
 
 bool HitButton(const MenuButton& b, int x, int y) {
+    if (b.hidden) return false;
     return InsideRect(b.xc - b.width / 2, b.yc - b.height / 2, b.width, b.height, x, y);
 }
 
@@ -336,6 +337,7 @@ void CMenu::Draw() {
     FixedText<255> remembered(sm.GetFontName());
     for (int i = 0; i < buttonCount; ++i) {
         MenuButton& b = buttons[i];
+        if (b.hidden) continue;
         const FixedText<80>* image;
         const FixedText<70>* font;
         if (b.over && b.checked) {

@@ -42,6 +42,7 @@ struct MenuButton {
     FixedText<40> action;
     int over = 0;
     int checked = 0;
+    int hidden = 0;  // set by the shell: neither drawn nor hit (a button that offers nothing now)
 };
 
 struct MenuSlider {

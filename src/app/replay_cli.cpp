@@ -1,0 +1,123 @@
+#include "app/replay_cli.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/replay_screen.h"
+#include "core/shell.h"
+#include "game/replay.h"
+#include "game/session.h"
+#include "game/state_hash.h"
+#include "persist/replay_file.h"
+#include "platform/window_script.h"
+
+namespace {
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: quorvale [--replay FILE [--verify]]\n"
+                 "  --replay FILE   watch a replay in the window\n"
+                 "  --verify        with --replay: play it without window or sound and check that it\n"
+                 "                  reproduces the recorded game (exit code 0 when it does)\n");
+}
+
+bool Load(const char* file, Replay& replay) {
+    std::string why;
+    if (!ReadReplayFile(file, replay, why)) {
+        std::fprintf(stderr, "quorvale: %s: %s\n", file, why.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int ParseReplayCommand(int argc, const char* const* argv, ReplayCommand& cmd) {
+    cmd = ReplayCommand{};
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--replay")) {
+            if (i + 1 >= argc || cmd.given) {
+                Usage();
+                return 2;
+            }
+            cmd.given = true;
+            cmd.file = argv[++i];
+        } else if (!std::strcmp(a, "--verify")) {
+            cmd.verify = true;
+        } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            Usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "quorvale: unknown option %s\n", a);
+            Usage();
+            return 2;
+        }
+    }
+    if (cmd.verify && !cmd.given) {
+        std::fprintf(stderr, "quorvale: --verify needs --replay FILE\n");
+        Usage();
+        return 2;
+    }
+    return -1;
+}
+
+int VerifyReplay(const char* file) {
+    Replay replay;
+    if (!Load(file, replay)) return 2;
+    // no window and no sound: the scripted stand-in window, no wave bank
+    plat::script::Reset();
+    SoundEnabled = 0;
+    CReplayPlayback playback;
+    std::string why;
+    if (!playback.Begin(replay, why)) {
+        std::fprintf(stderr, "quorvale: %s: %s\n", file, why.c_str());
+        return 2;
+    }
+    bool played = true;
+    while (!playback.Done())
+        if (!playback.Step(why)) {
+            played = false;
+            break;
+        }
+    std::string differs;
+    const bool same = played && playback.Reproduced(differs);
+    std::printf("score %u level %u lives %u frames %u state %016llx\n", Score, CurrentLevel, Player.lives,
+                playback.Frames(), static_cast<unsigned long long>(GameStateHash()));
+    if (same) {
+        std::printf("reproduced: the game ends as recorded\n");
+        return 0;
+    }
+    std::printf("does not reproduce: %s\n", played ? differs.c_str() : why.c_str());
+    return 1;
+}
+
+bool CheckReplayFile(const char* file) {
+    Replay replay;
+    if (!Load(file, replay)) return false;
+    if (replay.rulesVersion != kReplayRulesVersion) {
+        std::fprintf(stderr, "quorvale: %s: the replay was recorded by another version of the game's rules\n",
+                     file);
+        return false;
+    }
+    uint64_t checksum = 0;
+    uint32_t size = 0;
+    if (!MissionFileChecksum(replay.start.gameType, checksum, size) || checksum != replay.start.missionChecksum ||
+        size != replay.start.missionSize) {
+        std::fprintf(stderr, "quorvale: %s: the replay was recorded with another mission file mission%d.dat\n",
+                     file, replay.start.gameType);
+        return false;
+    }
+    return true;
+}
+
+bool WatchReplayFile(const char* file) {
+    Replay replay;
+    if (!Load(file, replay)) return false;
+    std::string why;
+    if (!StartWatching(replay, REPLAY_BACK_TO_EXIT, why)) {
+        std::fprintf(stderr, "quorvale: %s: %s\n", file, why.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,297 @@
+#include "app/replay_screen.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/game_application.h"
+#include "audio/midi.h"
+#include "core/fixed_text.h"
+#include "core/framework.h"
+#include "core/log.h"
+#include "core/shell.h"
+#include "core/utility.h"
+#include "game/session.h"
+#include "persist/replay_file.h"
+#include "persist/scores.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "ui/menu.h"
+#include "ui/menus.h"
+#include "ui/sprite_manager.h"
+
+namespace {
+
+// The longest a frame of the window may move the replay on: after a stall
+// the replay goes on where it was instead of jumping.
+constexpr float kLongestStep = 0.25f;
+// Recorded frames one drawn frame may run at most (at 4x about 8 are usual).
+constexpr int kMostFramesPerStep = 64;
+// Seconds the end screen stays before watching ends.
+constexpr float kEndScreenSeconds = 3.0f;
+constexpr int kFastSpeed = 4;
+
+struct Watch {
+    bool on = false;
+    ReplayReturn back = REPLAY_BACK_TO_HIGH_SCORES;
+    CReplayPlayback playback;
+    float lastTime = -1;  // the frame loop's time at the previous step
+    float target = 0;     // the recorded AppTime the replay has reached
+    bool paused = false;
+    int speed = 1;
+    float endedAt = -1;   // frame loop time when the last event was played
+    // put back when watching ends
+    int32_t gameType = 1;
+    uint32_t randomState = 0;
+    int trackCounts[5] = {};
+    float lastMusicCheck = 0;
+    float appTime = 0;
+};
+Watch g;
+
+FixedText<200> g_problem;
+uint32_t g_problemUntil = 0;
+
+void SetProblem(const char* text) {
+    g_problem = text;
+    g_problemUntil = plat::Milliseconds() + 6000;
+}
+
+// The Watch buttons, place 1..10.
+MenuButton* WatchButton(int place) {
+    FixedText<16> name;
+    name.format("btnWatch%d", place);
+    for (int i = 0; i < MenuHighScores.buttonCount; ++i)
+        if (MenuHighScores.buttons[i].name == name.c_str()) return &MenuHighScores.buttons[i];
+    return nullptr;
+}
+
+// What the buttons were last worked out from.
+struct ButtonKey {
+    int table = -1;
+    int nameEntry = -1;
+    uint64_t writes = ~0ull;
+    ScoreEntry entries[kScoreEntries];
+};
+ButtonKey g_buttonKey;
+bool g_hasReplay[kScoreEntries] = {};
+
+int ShownTable() { return (GameType >= 1 && GameType <= 3 ? GameType : 1) - 1; }
+
+void Finish(const char* problem) {
+    if (problem && problem[0]) {
+        FixedText<256> line;
+        line.format("WARNING: the replay stopped: %s", problem);
+        LogMessage(line.c_str());
+        SetProblem("The replay went another way than it was recorded.");
+    }
+    StopWatching();
+}
+
+}  // namespace
+
+const char* RefusalMessage(ReplayRefusal refusal) {
+    switch (refusal) {
+    case REPLAY_REFUSED_VERSION: return "The replay is damaged or from another version of the game.";
+    case REPLAY_REFUSED_MISSION: return "The replay was recorded with other levels.";
+    default: return "The replay does not fit this game.";
+    }
+}
+
+bool Watching() { return g.on; }
+bool WatchPaused() { return g.paused; }
+int WatchSpeed() { return g.speed; }
+
+bool StartWatching(const Replay& replay, ReplayReturn back, std::string& why) {
+    if (g.on) StopWatching();
+    Watch saved;
+    saved.gameType = GameType;
+    saved.randomState = RandomState();
+    std::memcpy(saved.trackCounts, TrackPlayCounts, sizeof saved.trackCounts);
+    saved.lastMusicCheck = LastMusicCheck;
+    saved.appTime = AppTime;
+    if (!g.playback.Begin(replay, why)) return false;
+    g.on = true;
+    g.back = back;
+    g.lastTime = -1;
+    g.target = replay.start.appTime;
+    g.paused = false;
+    g.speed = 1;
+    g.endedAt = -1;
+    g.gameType = saved.gameType;
+    g.randomState = saved.randomState;
+    std::memcpy(g.trackCounts, saved.trackCounts, sizeof g.trackCounts);
+    g.lastMusicCheck = saved.lastMusicCheck;
+    g.appTime = saved.appTime;
+    HighScores.nameEntry = 0;
+    return true;
+}
+
+void StopWatching() {
+    if (!g.on) return;
+    g.on = false;
+    GameType = g.gameType;
+    RandomSeed(g.randomState);
+    std::memcpy(TrackPlayCounts, g.trackCounts, sizeof g.trackCounts);
+    LastMusicCheck = g.lastMusicCheck;
+    AppTime = g.appTime;
+    SceneBrightness = 1;
+    CameraLift = 0;
+    if (g.back == REPLAY_BACK_TO_EXIT) {
+        CurrentScreen = SCREEN_MAIN_MENU;
+        if (CD3DApplication* app = CD3DApplication::Current())
+            if (app->GetWindow()) app->HandleMessage(app->GetWindow(), Msg::Close, 0, 0);
+        return;
+    }
+    SwitchScreen(SCREEN_HIGH_SCORES);
+    g_buttonKey = ButtonKey{};
+}
+
+void WatchUpdate(float time) {
+    if (!g.on) return;
+    float dt = g.lastTime < 0 ? 0 : time - g.lastTime;
+    if (dt < 0) dt = 0;
+    if (dt > kLongestStep) dt = kLongestStep;
+    g.lastTime = time;
+
+    // the music goes on as usual; its counts are put back at the end
+    if (MusicEnabled && !Midi.IsMidiPlaying() && time - LastMusicCheck > 0.5f) {
+        PlayNextTrack();
+        LastMusicCheck = time;
+    }
+
+    if (!g.playback.Done()) {
+        if (!g.paused) g.target += dt * static_cast<float>(g.speed);
+        int budget = kMostFramesPerStep;
+        std::string why;
+        while (!g.playback.Done() && budget > 0) {
+            const ReplayEvent* e = g.playback.Peek();
+            if (e->kind == REPLAY_FRAME && e->appTime > g.target) break;
+            // a recorded pause is not sat through: the game goes on at once
+            if (e->kind == REPLAY_RESUME && e->appTime > g.target) g.target = e->appTime;
+            const bool frame = e->kind == REPLAY_FRAME;
+            if (!g.playback.Step(why)) {
+                Finish(why.c_str());
+                return;
+            }
+            if (frame) --budget;
+        }
+        if (g.playback.Done()) {
+            g.endedAt = time;
+            if (!g.playback.Reproduced(why)) {
+                FixedText<256> line;
+                line.format("WARNING: the replay did not end as recorded: %s", why.c_str());
+                LogMessage(line.c_str());
+            }
+            // the end screen's fade runs on the clock of this run from here
+            if (EndFadeClock >= 0) EndFadeClock = static_cast<float>(plat::Milliseconds()) * 0.001f;
+        }
+        return;
+    }
+    // After the last event: the end screen stays its time (the scene moves
+    // on meanwhile), any other screen ends watching at once.
+    if (CurrentScreen != SCREEN_GAME_END || time - g.endedAt > kEndScreenSeconds) {
+        Finish(nullptr);
+        return;
+    }
+    AppTime += dt;
+}
+
+void WatchMessage(uint32_t message, uint32_t p1, int32_t) {
+    if (!g.on) return;
+    if (message == Msg::KillFocus) {
+        Midi.StopMidi();
+        g.paused = true;
+        return;
+    }
+    if (message == Msg::RButtonDown) {
+        Finish(nullptr);
+        return;
+    }
+    if (message != Msg::KeyDown) return;
+    switch (p1) {
+    case Vk::Space: g.paused = !g.paused; break;
+    case Vk::Right: g.speed = g.speed == 1 ? kFastSpeed : 1; break;
+    case Vk::Escape: Finish(nullptr); break;
+    default: break;
+    }
+}
+
+void DrawWatchCaption() {
+    if (!g.on) return;
+    const char* caption = g.paused ? "Replay - paused" : g.speed > 1 ? "Replay - 4x speed" : "Replay";
+    Sprites.DrawString(0.5f, 0.915f, 0.045f, 0xFFFFE080, TEXT_CENTRE, caption);
+    Sprites.DrawString(0.5f, 0.965f, 0.026f, 0xFFD0D0D0, TEXT_CENTRE,
+                       "Space: pause   Right arrow: faster   Esc: stop");
+}
+
+void UpdateWatchButtons() {
+    const int table = ShownTable();
+    const bool naming = HighScores.nameEntry != 0;
+    ButtonKey key;
+    key.table = table;
+    key.nameEntry = naming ? 1 : 0;
+    key.writes = plat::ReplaceCount();
+    for (int i = 0; i < kScoreEntries; ++i) key.entries[i] = HighScores.tables[table][i];
+    const bool same = key.table == g_buttonKey.table && key.nameEntry == g_buttonKey.nameEntry &&
+                      key.writes == g_buttonKey.writes &&
+                      std::memcmp(key.entries, g_buttonKey.entries, sizeof key.entries) == 0;
+    if (!same) {
+        g_buttonKey = key;
+        for (int i = 0; i < kScoreEntries; ++i)
+            g_hasReplay[i] = !naming && HighScores.tables[table][i].score > 0 && !ReplayOfEntry(table, i).empty();
+    }
+    for (int place = 1; place <= kScoreEntries; ++place)
+        if (MenuButton* b = WatchButton(place)) {
+            b->hidden = g_hasReplay[place - 1] ? 0 : 1;
+            if (b->hidden) b->over = 0;
+        }
+}
+
+void DrawWatchLabels() {
+    for (int place = 1; place <= kScoreEntries; ++place) {
+        const MenuButton* b = WatchButton(place);
+        if (!b || b->hidden) continue;
+        Sprites.DrawString(b->xc, b->yc, b->height * 0.75f, b->over ? 0xFFFFE080 : 0xFFFFFFFF, TEXT_CENTRE,
+                           "Watch");
+    }
+    if (!g_problem.empty() && plat::Milliseconds() < g_problemUntil)
+        Sprites.DrawString(0.5f, 0.745f, 0.026f, 0xFFFF6060, TEXT_CENTRE, g_problem.c_str());
+}
+
+bool WatchAction(const char* action) {
+    if (std::strncmp(action, "procWatch", 9) != 0) return false;
+    int place = 0;
+    for (const char* p = action + 9; *p; ++p) {
+        if (*p < '0' || *p > '9' || place > 10) return true;
+        place = place * 10 + (*p - '0');
+    }
+    if (place < 1 || place > kScoreEntries || HighScores.nameEntry) return true;
+    const int table = ShownTable();
+    const std::string path = ReplayOfEntry(table, place - 1);
+    Replay replay;
+    std::string why;
+    std::vector<uint8_t> bytes;
+    const char* message = nullptr;
+    if (path.empty()) {
+        message = "This entry has no replay.";
+    } else if (!plat::ReadWholeFile(path.c_str(), bytes)) {
+        why = "the file cannot be read";
+        message = "The replay file cannot be read.";
+    } else if (!DecodeReplay(bytes.data(), bytes.size(), replay, why)) {
+        message = "The replay is damaged or from another version of the game.";
+    } else if (!StartWatching(replay, REPLAY_BACK_TO_HIGH_SCORES, why)) {
+        message = RefusalMessage(g.playback.Refusal());
+    }
+    if (message) {
+        if (!why.empty()) {
+            FixedText<256> line;
+            line.format("WARNING: replay %s cannot be watched: %s", path.c_str(), why.c_str());
+            LogMessage(line.c_str());
+        }
+        SetProblem(message);
+    }
+    return true;
+}
+
+const char* WatchProblem() { return plat::Milliseconds() < g_problemUntil ? g_problem.c_str() : ""; }

@@ -1,0 +1,46 @@
+// Watching a replay in the window: the recorded game runs through the game's
+// own frames and drawing, at its recorded pace (Space pauses, the right
+// arrow plays four times as fast, Esc stops), with a caption saying it is a
+// replay. Nothing of the player's own files changes meanwhile: no score is
+// offered, nothing is saved or recorded, the music rotation's counts are put
+// back afterwards. Also the "Watch" buttons of the high-score screen.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "game/replay.h"
+
+enum ReplayReturn {
+    REPLAY_BACK_TO_HIGH_SCORES,  // watched from the high-score screen
+    REPLAY_BACK_TO_EXIT,         // started by --replay: the program ends
+};
+
+// Starts watching; false, with the reason in why, when it cannot be played
+// here (nothing has changed then).
+bool StartWatching(const Replay& replay, ReplayReturn back, std::string& why);
+bool Watching();
+// Ends watching and goes back (the high-score screen, or closes the window).
+void StopWatching();
+
+// The frame hook's part while watching, instead of the game's update.
+void WatchUpdate(float time);
+// The message hook's part while watching (the game itself gets no input).
+void WatchMessage(uint32_t message, uint32_t p1, int32_t p2);
+// The caption over the drawn game.
+void DrawWatchCaption();
+// State of the watching, for tests: paused, speed factor.
+bool WatchPaused();
+int WatchSpeed();
+
+// The high-score screen: hides the Watch buttons of entries without a replay
+// (and all of them while a name is typed), and draws their labels and the
+// last message about a replay that could not be watched.
+void UpdateWatchButtons();
+void DrawWatchLabels();
+// "procWatch1".."procWatch10": watches that entry's replay. True when the
+// action was one of them.
+bool WatchAction(const char* action);
+// The player's message for a replay that cannot begin.
+const char* RefusalMessage(ReplayRefusal refusal);
+// The message shown on the high-score screen ("" none).
+const char* WatchProblem();

@@ -1,0 +1,623 @@
+#include "persist/replay_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "core/fixed_text.h"
+#include "core/log.h"
+#include "persist/scores.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+
+namespace {
+
+constexpr char kMagic[4] = {'Q', 'V', 'R', 'P'};
+constexpr size_t kHeaderBytes = 4 + 2 + 2 + 8 + (1 + 1 + 4 + 4 + 4 + 4 + 4 + 8 + 4) + (1 + 1 + 4 + 4 + 4 + 4 + 8) + 4 + 4;
+constexpr size_t kTrailerBytes = 8;
+const char* const kIndexName = "scores.idx";
+
+enum Tag : uint8_t {
+    TAG_FRAME_SAME = 0,
+    TAG_FRAME_MS = 1,
+    TAG_FRAME_RAW = 2,
+    TAG_STICK = 3,
+    TAG_PAUSE = 4,
+    TAG_RESUME = 5,
+    TAG_CHECK = 6,
+};
+
+uint64_t Fnv(const uint8_t* p, size_t n) {
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+uint32_t FloatBits(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, sizeof w);
+    return w;
+}
+float BitsFloat(uint32_t w) {
+    float f;
+    std::memcpy(&f, &w, sizeof f);
+    return f;
+}
+
+// AppTime as the frame loop makes it from whole milliseconds.
+float MsToApp(int64_t ms) { return static_cast<float>(static_cast<double>(ms) / 1000.0); }
+
+// The milliseconds an AppTime stands for, when it is exactly such a value.
+bool AppToMs(float t, int64_t& ms) {
+    if (!std::isfinite(t) || t < 0 || t > 4.0e9f) return false;
+    const int64_t k = static_cast<int64_t>(std::llround(static_cast<double>(t) * 1000.0));
+    if (FloatBits(MsToApp(k)) != FloatBits(t)) return false;
+    ms = k;
+    return true;
+}
+
+uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+int64_t UnZigZag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
+
+struct Writer {
+    std::vector<uint8_t> b;
+    void U8(uint8_t v) { b.push_back(v); }
+    void U16(uint16_t v) {
+        U8(static_cast<uint8_t>(v));
+        U8(static_cast<uint8_t>(v >> 8));
+    }
+    void U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void U64(uint64_t v) {
+        for (int i = 0; i < 8; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void F32(float f) { U32(FloatBits(f)); }
+    void Var(uint64_t v) {
+        while (v >= 0x80) {
+            U8(static_cast<uint8_t>(v | 0x80));
+            v >>= 7;
+        }
+        U8(static_cast<uint8_t>(v));
+    }
+};
+
+struct Reader {
+    const uint8_t* p;
+    size_t n;
+    size_t at = 0;
+    bool ok = true;
+    bool Need(size_t k) {
+        if (!ok || n - at < k) ok = false;
+        return ok;
+    }
+    uint8_t U8() { return Need(1) ? p[at++] : 0; }
+    uint16_t U16() {
+        if (!Need(2)) return 0;
+        uint16_t v = static_cast<uint16_t>(p[at] | (p[at + 1] << 8));
+        at += 2;
+        return v;
+    }
+    uint32_t U32() {
+        if (!Need(4)) return 0;
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[at + i]) << (8 * i);
+        at += 4;
+        return v;
+    }
+    uint64_t U64() {
+        if (!Need(8)) return 0;
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[at + i]) << (8 * i);
+        at += 8;
+        return v;
+    }
+    float F32() { return BitsFloat(U32()); }
+    // at most ten bytes, no bits beyond 64
+    uint64_t Var() {
+        uint64_t v = 0;
+        for (int i = 0; i < 10; ++i) {
+            if (!Need(1)) return 0;
+            const uint8_t byte = p[at++];
+            if (i == 9 && byte > 1) break;
+            v |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
+            if (!(byte & 0x80)) return v;
+        }
+        ok = false;
+        return 0;
+    }
+};
+
+std::string g_lastSaved;
+
+struct PendingEntry {
+    bool set = false;
+    int table = 0;
+    int place = 0;
+    uint32_t score = 0;
+    std::string file;
+};
+PendingEntry g_pending;
+
+struct Link {
+    int table = 0;
+    uint32_t score = 0;
+    std::string file;
+    std::string name;
+};
+
+std::string EntryName(const ScoreEntry& e) { return std::string(e.name, strnlen(e.name, kScoreNameBytes)); }
+
+bool SafeFileName(const std::string& name) {
+    if (name.empty() || name.size() > 120 || name[0] == '.') return false;
+    for (char c : name)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
+              c == '.'))
+            return false;
+    return true;
+}
+
+std::vector<Link> ReadLinks() {
+    std::vector<Link> links;
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(ReplayPath(kIndexName).c_str(), bytes)) return links;
+    if (bytes.size() > (size_t{1} << 20)) return links;
+    std::string text(bytes.begin(), bytes.end());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        // "<table> <score> <file> <name>"
+        unsigned table = 0;
+        unsigned long score = 0;
+        char file[128] = {};
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%u %lu %127s %n", &table, &score, file, &used) < 3 || used <= 0) continue;
+        Link l;
+        l.table = static_cast<int>(table);
+        l.score = static_cast<uint32_t>(score);
+        l.file = file;
+        l.name = line.substr(static_cast<size_t>(used));
+        if (table >= static_cast<unsigned>(kScoreTables) || score > 0xFFFFFFFFul || !SafeFileName(l.file) ||
+            l.name.empty() || l.name.size() >= static_cast<size_t>(kScoreNameBytes))
+            continue;
+        links.push_back(l);
+    }
+    return links;
+}
+
+bool WriteLinks(const std::vector<Link>& links) {
+    std::string text = "# Quorvale: the replays of high-score entries (table score file name)\n";
+    for (const Link& l : links) {
+        FixedText<64> head;
+        head.format("%d %u ", l.table, l.score);
+        text += head.c_str();
+        text += l.file;
+        text += ' ';
+        text += l.name;
+        text += '\n';
+    }
+    if (!plat::MakeFolder(ReplayFolder().c_str())) return false;
+    return plat::ReplaceFile(ReplayPath(kIndexName).c_str(), text.data(), text.size());
+}
+
+// For each entry of `tables` with a link: the index of its link in `links`.
+// Entries alike in table, score and name take the links alike in the same
+// order (the higher entry is the older one, and so is the earlier line).
+std::vector<int> LinkOfEntries(const std::vector<Link>& links, const CScores& scores, int table) {
+    std::vector<int> result(kScoreEntries, -1);
+    std::vector<bool> taken(links.size(), false);
+    for (int place = 0; place < kScoreEntries; ++place) {
+        const ScoreEntry& e = scores.tables[table][place];
+        if (e.score == 0) continue;
+        const std::string name = EntryName(e);
+        for (size_t i = 0; i < links.size(); ++i) {
+            if (taken[i]) continue;
+            const Link& l = links[i];
+            if (l.table == table && l.score == e.score && l.name == name) {
+                taken[i] = true;
+                result[place] = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+// The links that belong to a standing entry of either table set.
+std::vector<bool> StandingLinks(const std::vector<Link>& links, const CScores& a, const CScores* b) {
+    std::vector<bool> standing(links.size(), false);
+    for (int t = 0; t < kScoreTables; ++t) {
+        for (int i : LinkOfEntries(links, a, t))
+            if (i >= 0) standing[static_cast<size_t>(i)] = true;
+        if (b)
+            for (int i : LinkOfEntries(links, *b, t))
+                if (i >= 0) standing[static_cast<size_t>(i)] = true;
+    }
+    return standing;
+}
+
+bool StampedName(const std::string& name) {
+    // "YYYYMMDD-HHMMSS-nn-..." ending in ".qvr"
+    if (name.size() < 22 || name.compare(name.size() - 4, 4, ".qvr") != 0) return false;
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 16, 17})
+        if (name[static_cast<size_t>(i)] < '0' || name[static_cast<size_t>(i)] > '9') return false;
+    return name[8] == '-' && name[15] == '-' && name[18] == '-';
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeReplay(const Replay& r) {
+    Writer w;
+    w.b.reserve(kHeaderBytes + kTrailerBytes + r.events.size() * 3);
+    for (char c : kMagic) w.U8(static_cast<uint8_t>(c));
+    w.U16(kReplayFormatVersion);
+    w.U16(r.rulesVersion);
+    w.U64(r.recordedAt);
+    const ReplayStart& s = r.start;
+    w.U8(static_cast<uint8_t>(s.gameType));
+    w.U8(s.fromSave);
+    w.U32(s.level);
+    w.U32(s.score);
+    w.U32(s.lives);
+    w.F32(s.appTime);
+    w.U32(s.randomState);
+    w.U64(s.missionChecksum);
+    w.U32(s.missionSize);
+    const ReplayEnd& e = r.end;
+    w.U8(e.reason);
+    w.U8(e.completed);
+    w.U32(e.frames);
+    w.U32(e.score);
+    w.U32(e.level);
+    w.U32(e.lives);
+    w.U64(e.stateHash);
+    w.U32(static_cast<uint32_t>(r.events.size()));
+    const size_t sizeAt = w.b.size();
+    w.U32(0);  // stream bytes, filled in below
+
+    const size_t streamAt = w.b.size();
+    uint32_t clock = 0;
+    int64_t appMs = 0;
+    for (const ReplayEvent& ev : r.events) {
+        switch (ev.kind) {
+        case REPLAY_FRAME: {
+            const int64_t dClock = static_cast<int64_t>(ev.clockMs) - static_cast<int64_t>(clock);
+            clock = ev.clockMs;
+            const uint8_t keys = static_cast<uint8_t>(ev.keys & MOVE_ALL);
+            int64_t ms = 0;
+            if (AppToMs(ev.appTime, ms)) {
+                const int64_t dApp = ms - appMs;
+                appMs = ms;
+                if (dApp == dClock) {
+                    w.U8(static_cast<uint8_t>(TAG_FRAME_SAME << 5 | keys));
+                    w.Var(ZigZag(dClock));
+                } else {
+                    w.U8(static_cast<uint8_t>(TAG_FRAME_MS << 5 | keys));
+                    w.Var(ZigZag(dClock));
+                    w.Var(ZigZag(dApp));
+                }
+            } else {
+                w.U8(static_cast<uint8_t>(TAG_FRAME_RAW << 5 | keys));
+                w.Var(ZigZag(dClock));
+                w.F32(ev.appTime);
+            }
+            break;
+        }
+        case REPLAY_STICK:
+            w.U8(TAG_STICK << 5);
+            w.Var(ev.message);
+            w.Var(ev.wParam);
+            w.Var(static_cast<uint32_t>(ev.lParam));
+            break;
+        case REPLAY_PAUSE: w.U8(TAG_PAUSE << 5); break;
+        case REPLAY_RESUME: {
+            int64_t ms = 0;
+            if (AppToMs(ev.appTime, ms)) {
+                w.U8(TAG_RESUME << 5);
+                w.Var(ZigZag(ms - appMs));
+                appMs = ms;
+            } else {
+                w.U8(TAG_RESUME << 5 | 1);
+                w.F32(ev.appTime);
+            }
+            break;
+        }
+        case REPLAY_CHECK:
+            w.U8(TAG_CHECK << 5);
+            w.U64(ev.hash);
+            break;
+        default: break;  // the recorder makes no other kind
+        }
+    }
+    const uint32_t streamBytes = static_cast<uint32_t>(w.b.size() - streamAt);
+    for (int i = 0; i < 4; ++i) w.b[sizeAt + static_cast<size_t>(i)] = static_cast<uint8_t>(streamBytes >> (8 * i));
+    w.U64(Fnv(w.b.data(), w.b.size()));
+    return w.b;
+}
+
+bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& why) {
+    out = Replay{};
+    if (!data || size < 4 || std::memcmp(data, kMagic, 4) != 0) {
+        why = "the file is not a replay";
+        return false;
+    }
+    if (size < kHeaderBytes + kTrailerBytes) {
+        why = "the replay is cut short";
+        return false;
+    }
+    if (size > kReplayMaxFileBytes) {
+        why = "the replay is too large";
+        return false;
+    }
+    Reader r{data, size};
+    r.at = 4;
+    const uint16_t format = r.U16();
+    if (format != kReplayFormatVersion) {
+        why = format > kReplayFormatVersion ? "the replay was written by a newer version of the game"
+                                            : "the replay's format is not known";
+        return false;
+    }
+    Replay rp;
+    rp.rulesVersion = r.U16();
+    rp.recordedAt = r.U64();
+    ReplayStart& s = rp.start;
+    s.gameType = r.U8();
+    s.fromSave = r.U8();
+    s.level = r.U32();
+    s.score = r.U32();
+    s.lives = r.U32();
+    s.appTime = r.F32();
+    s.randomState = r.U32();
+    s.missionChecksum = r.U64();
+    s.missionSize = r.U32();
+    ReplayEnd& e = rp.end;
+    e.reason = r.U8();
+    e.completed = r.U8();
+    e.frames = r.U32();
+    e.score = r.U32();
+    e.level = r.U32();
+    e.lives = r.U32();
+    e.stateHash = r.U64();
+    const uint32_t count = r.U32();
+    const uint32_t streamBytes = r.U32();
+    if (!r.ok || r.at != kHeaderBytes) {
+        why = "the replay is cut short";
+        return false;
+    }
+    if (static_cast<uint64_t>(streamBytes) + kHeaderBytes + kTrailerBytes != size) {
+        why = size < static_cast<uint64_t>(streamBytes) + kHeaderBytes + kTrailerBytes ? "the replay is cut short"
+                                                                                        : "the replay is damaged";
+        return false;
+    }
+    uint64_t stored = 0;
+    for (int i = 0; i < 8; ++i) stored |= static_cast<uint64_t>(data[size - 8 + static_cast<size_t>(i)]) << (8 * i);
+    if (stored != Fnv(data, size - kTrailerBytes)) {
+        why = "the replay is damaged";
+        return false;
+    }
+    if (s.gameType < 1 || s.gameType > 3 || s.fromSave > 1 || e.reason < 1 || e.reason > REPLAY_END_LAST ||
+        e.completed > 1 || !std::isfinite(s.appTime) || count > streamBytes) {
+        why = "the replay is damaged";
+        return false;
+    }
+
+    Reader st{data + kHeaderBytes, streamBytes};
+    rp.events.reserve(count);
+    uint32_t clock = 0;
+    int64_t appMs = 0;
+    uint32_t frames = 0;
+    const char* bad = nullptr;
+    for (uint32_t i = 0; i < count && !bad; ++i) {
+        const uint8_t tag = st.U8();
+        const uint8_t kind = static_cast<uint8_t>(tag >> 5), low = static_cast<uint8_t>(tag & 31);
+        ReplayEvent ev;
+        switch (kind) {
+        case TAG_FRAME_SAME:
+        case TAG_FRAME_MS:
+        case TAG_FRAME_RAW: {
+            ev.kind = REPLAY_FRAME;
+            ev.keys = low;
+            const int64_t dClock = UnZigZag(st.Var());
+            const int64_t c = static_cast<int64_t>(clock) + dClock;
+            if (c < 0 || c > 0xFFFFFFFFll) {
+                bad = "a clock reading out of range";
+                break;
+            }
+            clock = static_cast<uint32_t>(c);
+            ev.clockMs = clock;
+            if (kind == TAG_FRAME_RAW) {
+                ev.appTime = st.F32();
+            } else {
+                const int64_t d = kind == TAG_FRAME_SAME ? dClock : UnZigZag(st.Var());
+                if ((d > 0 && appMs > INT64_MAX / 2) || d < -appMs || d > (int64_t{1} << 40)) {
+                    bad = "a time out of range";
+                    break;
+                }
+                appMs += d;
+                ev.appTime = MsToApp(appMs);
+            }
+            ++frames;
+            break;
+        }
+        case TAG_STICK:
+            ev.kind = REPLAY_STICK;
+            if (low) bad = "an unknown flag";
+            else {
+                const uint64_t m = st.Var(), wp = st.Var(), lp = st.Var();
+                if (m > 0xFFFFFFFFu || wp > 0xFFFFFFFFu || lp > 0xFFFFFFFFu) bad = "a message out of range";
+                ev.message = static_cast<uint32_t>(m);
+                ev.wParam = static_cast<uint32_t>(wp);
+                ev.lParam = static_cast<int32_t>(static_cast<uint32_t>(lp));
+            }
+            break;
+        case TAG_PAUSE:
+            ev.kind = REPLAY_PAUSE;
+            if (low) bad = "an unknown flag";
+            break;
+        case TAG_RESUME:
+            ev.kind = REPLAY_RESUME;
+            if (low > 1) {
+                bad = "an unknown flag";
+            } else if (low == 1) {
+                ev.appTime = st.F32();
+            } else {
+                const int64_t d = UnZigZag(st.Var());
+                if (d < -appMs || d > (int64_t{1} << 40)) {
+                    bad = "a time out of range";
+                    break;
+                }
+                appMs += d;
+                ev.appTime = MsToApp(appMs);
+            }
+            break;
+        case TAG_CHECK:
+            ev.kind = REPLAY_CHECK;
+            if (low) bad = "an unknown flag";
+            ev.hash = st.U64();
+            break;
+        default: bad = "an event of unknown kind"; break;
+        }
+        if (!bad && !st.ok) bad = "an event cut short";
+        if (!bad && !std::isfinite(ev.appTime)) bad = "a time that is not a number";
+        if (!bad) rp.events.push_back(ev);
+    }
+    if (!bad && st.at != streamBytes) bad = "bytes after the last event";
+    if (!bad && frames != e.frames) bad = "a frame count that does not match";
+    if (bad) {
+        why = std::string("the replay is damaged (") + bad + ")";
+        return false;
+    }
+    out = std::move(rp);
+    return true;
+}
+
+bool ReadReplayFile(const char* gamePath, Replay& out, std::string& why) {
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(gamePath, bytes)) {
+        why = std::string("the replay ") + gamePath + " cannot be read";
+        return false;
+    }
+    return DecodeReplay(bytes.data(), bytes.size(), out, why);
+}
+
+bool WriteReplayFile(const char* gamePath, const Replay& replay) {
+    const std::vector<uint8_t> bytes = EncodeReplay(replay);
+    return plat::ReplaceFile(gamePath, bytes.data(), bytes.size());
+}
+
+std::string ReplayFolder() { return "replays"; }
+
+std::string ReplayPath(const std::string& fileName) { return ReplayFolder() + "\\" + fileName; }
+
+std::string SaveGameReplay(const Replay& replay) {
+    if (!plat::MakeFolder(ReplayFolder().c_str())) {
+        LogMessage("WARNING: the folder for replays cannot be made; the game's replay is not kept");
+        return "";
+    }
+    const std::string stamp = plat::LocalTimeStamp();
+    const std::vector<std::string> same = plat::ListFiles(ReplayPath(stamp + "-*.qvr").c_str());
+    std::string name;
+    for (int n = 0; n < 100 && name.empty(); ++n) {
+        FixedText<32> prefix;
+        prefix.format("%s-%02d-", stamp.c_str(), n);
+        bool taken = false;
+        for (const std::string& f : same)
+            if (f.compare(0, prefix.size(), prefix.c_str()) == 0) taken = true;
+        if (taken) continue;
+        FixedText<96> text;
+        text.format("%st%d-s%u.qvr", prefix.c_str(), replay.start.gameType, replay.end.score);
+        name = text.c_str();
+    }
+    if (name.empty() || !WriteReplayFile(ReplayPath(name).c_str(), replay)) {
+        LogMessage("WARNING: the game's replay could not be written");
+        return "";
+    }
+    g_lastSaved = name;
+    PruneReplays(name);
+    return name;
+}
+
+void SaveFinishedReplay(const Replay& replay) { SaveGameReplay(replay); }
+
+const std::string& LastSavedReplay() { return g_lastSaved; }
+
+void PruneReplays(const std::string& keep) {
+    std::vector<std::string> files = plat::ListFiles((ReplayFolder() + "\\*.qvr").c_str());
+    std::vector<std::string> stamped;
+    for (const std::string& f : files)
+        if (StampedName(f)) stamped.push_back(f);
+    std::sort(stamped.begin(), stamped.end());
+    std::set<std::string> kept;
+    for (size_t i = stamped.size() > static_cast<size_t>(kReplaysKept) ? stamped.size() - kReplaysKept : 0;
+         i < stamped.size(); ++i)
+        kept.insert(stamped[i]);
+    if (!keep.empty()) kept.insert(keep);
+
+    std::vector<Link> links = ReadLinks();
+    CScores onDisk;
+    const bool haveDisk = onDisk.Load();
+    const std::vector<bool> standing = StandingLinks(links, HighScores, haveDisk ? &onDisk : nullptr);
+    const std::set<std::string> present(files.begin(), files.end());
+    std::vector<Link> still;
+    for (size_t i = 0; i < links.size(); ++i) {
+        if (!standing[i] || !present.count(links[i].file)) continue;
+        kept.insert(links[i].file);
+        still.push_back(links[i]);
+    }
+    if (still.size() != links.size()) WriteLinks(still);
+    // only files of our own naming are ever removed
+    for (const std::string& f : stamped)
+        if (!kept.count(f)) plat::RemoveFile(ReplayPath(f).c_str());
+}
+
+void NoteScoreOffered(int table, int place, uint32_t score) {
+    g_pending = PendingEntry{};
+    if (g_lastSaved.empty() || table < 0 || table >= kScoreTables || place < 0 || place >= kScoreEntries) return;
+    g_pending.set = true;
+    g_pending.table = table;
+    g_pending.place = place;
+    g_pending.score = score;
+    g_pending.file = g_lastSaved;
+}
+
+void NoteEntryNamed(int table, int place) {
+    if (!g_pending.set || g_pending.table != table || g_pending.place != place) return;
+    const PendingEntry p = g_pending;
+    g_pending = PendingEntry{};
+    const ScoreEntry& e = HighScores.tables[table][place];
+    const std::string name = EntryName(e);
+    if (e.score != p.score || name.empty()) return;
+    std::vector<Link> links = ReadLinks();
+    Link l;
+    l.table = table;
+    l.score = p.score;
+    l.file = p.file;
+    l.name = name;
+    links.push_back(l);
+    // drop the links of entries that fell out of the table meanwhile
+    const std::vector<bool> standing = StandingLinks(links, HighScores, nullptr);
+    std::vector<Link> still;
+    for (size_t i = 0; i < links.size(); ++i)
+        if (standing[i]) still.push_back(links[i]);
+    if (!WriteLinks(still)) LogMessage("WARNING: the replay of the new high score could not be linked to it");
+}
+
+std::string ReplayOfEntry(int table, int place) {
+    if (table < 0 || table >= kScoreTables || place < 0 || place >= kScoreEntries) return "";
+    const std::vector<Link> links = ReadLinks();
+    if (links.empty()) return "";
+    const std::vector<int> of = LinkOfEntries(links, HighScores, table);
+    if (of[static_cast<size_t>(place)] < 0) return "";
+    const std::string path = ReplayPath(links[static_cast<size_t>(of[static_cast<size_t>(place)])].file);
+    return plat::FileExists(path.c_str()) ? path : "";
+}
