@@ -525,17 +525,16 @@ std::string SaveGameReplay(const Replay& replay) {
         return "";
     }
     const std::string stamp = plat::LocalTimeStamp();
-    const std::vector<std::string> same = plat::ListFiles(ReplayPath(stamp + "-*.qvr").c_str());
+    // the next number within this second, after every one there is: the
+    // names sort in the order the games ended
+    int next = 0;
+    for (const std::string& f : plat::ListFiles(ReplayPath(stamp + "-*.qvr").c_str()))
+        if (StampedName(f) && f.compare(0, stamp.size(), stamp) == 0)
+            next = std::max(next, (f[16] - '0') * 10 + (f[17] - '0') + 1);
     std::string name;
-    for (int n = 0; n < 100 && name.empty(); ++n) {
-        FixedText<32> prefix;
-        prefix.format("%s-%02d-", stamp.c_str(), n);
-        bool taken = false;
-        for (const std::string& f : same)
-            if (f.compare(0, prefix.size(), prefix.c_str()) == 0) taken = true;
-        if (taken) continue;
+    if (next < 100) {
         FixedText<96> text;
-        text.format("%st%d-s%u.qvr", prefix.c_str(), replay.start.gameType, replay.end.score);
+        text.format("%s-%02d-t%d-s%u.qvr", stamp.c_str(), next, replay.start.gameType, replay.end.score);
         name = text.c_str();
     }
     if (name.empty() || !WriteReplayFile(ReplayPath(name).c_str(), replay)) {
