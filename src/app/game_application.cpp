@@ -151,12 +151,12 @@ Game_Application::Game_Application() {
     FixedText<256> name;
     if (!ReadSetting("LANGUAGE", "Name", name.data())) {
         LanguageName = "ENGLISH";
-        WriteSetting("LANGUAGE", "Name", "ENGLISH");
+        if (!WatchOnlyRun) WriteSetting("LANGUAGE", "Name", "ENGLISH");
     } else {
         LanguageName = name.c_str();
     }
 
-    if (!HighScores.Load()) HighScores.Save();
+    if (!HighScores.Load() && !WatchOnlyRun) HighScores.Save();
 }
 
 HResult Game_Application::OnInit() {

@@ -1,6 +1,7 @@
 // Program entry: the one application object, its window and its loop.
 #include "app/game_application.h"
 #include "app/replay_cli.h"
+#include "app/replay_screen.h"
 #include "platform/window.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     if (code >= 0) return code;
     if (replay.given && replay.verify) return VerifyReplay(replay.file.c_str());
     if (replay.given && !CheckReplayFile(replay.file.c_str())) return 2;
+    WatchOnlyRun = replay.given;
 
     static Game_Application app;
     HResult hr = app.CreateWindowAndDevice();

@@ -98,7 +98,10 @@ const char* RefusalMessage(ReplayRefusal refusal) {
     }
 }
 
+bool WatchOnlyRun = false;
+
 bool Watching() { return g.on; }
+uint32_t WatchFramesPlayed() { return g.on ? g.playback.Frames() : 0; }
 bool WatchPaused() { return g.paused; }
 int WatchSpeed() { return g.speed; }
 

@@ -28,9 +28,14 @@ void WatchUpdate(float time);
 void WatchMessage(uint32_t message, uint32_t p1, int32_t p2);
 // The caption over the drawn game.
 void DrawWatchCaption();
-// State of the watching, for tests: paused, speed factor.
+// State of the watching, for tests: paused, speed factor, recorded frames played.
 bool WatchPaused();
 int WatchSpeed();
+uint32_t WatchFramesPlayed();
+
+// Set by the command line for "--replay FILE": the program only watches, so
+// its start-up writes nothing either (no empty scores.ini, no language key).
+extern bool WatchOnlyRun;
 
 // The high-score screen: hides the Watch buttons of entries without a replay
 // (and all of them while a name is typed), and draws their labels and the

@@ -4,7 +4,6 @@
 
 #include "core/shell.h"
 #include "core/utility.h"
-#include "game/bridges.h"
 #include "game/enemies.h"
 #include "game/level_data.h"
 #include "game/pickups.h"
@@ -87,7 +86,6 @@ uint64_t GameStateHash() {
     s.Float(ClockNow);
     s.Float(ClockPrev);
     s.Float(FrameDelta);
-    s.Int(FoundBridge);
     s.Word(RandomState());
 
     const Actor& p = Player;

@@ -7,5 +7,6 @@
 // paused, ended), the session's values, clocks and timers, the random
 // generator, the player, every enemy and pickup on the board (their debris
 // while it flies), the enemy slots' decision times, and the spawned and
-// lowered flags of every level record.
+// lowered flags of every level record. Not FoundBridge: a scratch value set
+// by each bridge lookup and read only right after it.
 uint64_t GameStateHash();
