@@ -33,6 +33,7 @@
 #include "persist/scores.h"
 #include "platform/clock.h"
 #include "platform/gfx_record.h"
+#include "platform/profile.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
 #include "support/temp_dir.h"
@@ -446,6 +447,23 @@ TEST_F(AppReplayTest, SavingLoadingAndClosingEachEndARecordingThatReproducesItsG
     plat::script::Reset();
     ExpectReproduces(first);
     ExpectReproduces(second);
+}
+
+TEST(ReplayTexts, EveryTextIsTranslatedAndOnTheFontSheet) {
+    const std::string lang = std::string(QV_GAME_DIR) + "/language.ini";
+    for (const char* section : {"ENGLISH", "DEUTSCH"}) {
+        std::string symbols;
+        ASSERT_TRUE(plat::ProfileGetString(section, "SymbolList", symbols, lang.c_str()));
+        for (const char* text : ReplayScreenTexts()) {
+            std::string shown = text, v;
+            const bool found = plat::ProfileGetString(section, text, v, lang.c_str()) && !v.empty();
+            if (std::string(section) == "DEUTSCH") {
+                EXPECT_TRUE(found) << "no translation of '" << text << "'";
+            }
+            if (found) shown = v;
+            for (char ch : shown) EXPECT_NE(symbols.find(ch), std::string::npos) << section << ": '" << ch << "' of " << text;
+        }
+    }
 }
 
 TEST_F(AppReplayTest, TheMusicDrawsNoNumberOfTheGame) {

@@ -31,6 +31,19 @@ constexpr int kMostFramesPerStep = 64;
 constexpr float kEndScreenSeconds = 3.0f;
 constexpr int kFastSpeed = 4;
 
+// Every text drawn here (each has its translations in language.ini).
+const char* const kTextWentAnotherWay = "The replay went another way than it was recorded.";
+const char* const kTextDamaged = "The replay is damaged or from another version of the game.";
+const char* const kTextOtherLevels = "The replay was recorded with other levels.";
+const char* const kTextDoesNotFit = "The replay does not fit this game.";
+const char* const kTextNoReplay = "This entry has no replay.";
+const char* const kTextUnreadable = "The replay file cannot be read.";
+const char* const kTextReplay = "Replay";
+const char* const kTextPaused = "Replay - paused";
+const char* const kTextFast = "Replay - 4x speed";
+const char* const kTextKeys = "Space: pause   Right arrow: faster   Esc: stop";
+const char* const kTextWatch = "Watch";
+
 struct Watch {
     bool on = false;
     ReplayReturn back = REPLAY_BACK_TO_HIGH_SCORES;
@@ -83,7 +96,7 @@ void Finish(const char* problem) {
         FixedText<256> line;
         line.format("WARNING: the replay stopped: %s", problem);
         LogMessage(line.c_str());
-        SetProblem("The replay went another way than it was recorded.");
+        SetProblem(kTextWentAnotherWay);
     }
     StopWatching();
 }
@@ -92,9 +105,9 @@ void Finish(const char* problem) {
 
 const char* RefusalMessage(ReplayRefusal refusal) {
     switch (refusal) {
-    case REPLAY_REFUSED_VERSION: return "The replay is damaged or from another version of the game.";
-    case REPLAY_REFUSED_MISSION: return "The replay was recorded with other levels.";
-    default: return "The replay does not fit this game.";
+    case REPLAY_REFUSED_VERSION: return kTextDamaged;
+    case REPLAY_REFUSED_MISSION: return kTextOtherLevels;
+    default: return kTextDoesNotFit;
     }
 }
 
@@ -222,10 +235,12 @@ void WatchMessage(uint32_t message, uint32_t p1, int32_t) {
 
 void DrawWatchCaption() {
     if (!g.on) return;
-    const char* caption = g.paused ? "Replay - paused" : g.speed > 1 ? "Replay - 4x speed" : "Replay";
-    Sprites.DrawString(0.5f, 0.915f, 0.045f, 0xFFFFE080, TEXT_CENTRE, caption);
-    Sprites.DrawString(0.5f, 0.965f, 0.026f, 0xFFD0D0D0, TEXT_CENTRE,
-                       "Space: pause   Right arrow: faster   Esc: stop");
+    const char* caption = g.paused ? kTextPaused : g.speed > 1 ? kTextFast : kTextReplay;
+    // on a band like the HUD's, between the freeze and shield read-outs
+    if (Texture* band = Sprites.GetTexture("Graphics\\menu\\hud_bar.tga"))
+        Sprites.DrawSprite(band, 0.5f, 0.94f, 0.56f, 0.12f, 0, 0, 1, 1, 0xFFFFFFFF, SPRITE_BLEND);
+    Sprites.DrawString(0.5f, 0.92f, 0.045f, 0xFFFFE080, TEXT_CENTRE, caption);
+    Sprites.DrawString(0.5f, 0.968f, 0.026f, 0xFFFFFFFF, TEXT_CENTRE, kTextKeys);
 }
 
 void UpdateWatchButtons() {
@@ -256,10 +271,10 @@ void DrawWatchLabels() {
         const MenuButton* b = WatchButton(place);
         if (!b || b->hidden) continue;
         Sprites.DrawString(b->xc, b->yc, b->height * 0.75f, b->over ? 0xFFFFE080 : 0xFFFFFFFF, TEXT_CENTRE,
-                           "Watch");
+                           kTextWatch);
     }
     if (!g_problem.empty() && plat::Milliseconds() < g_problemUntil)
-        Sprites.DrawString(0.5f, 0.745f, 0.026f, 0xFFFF6060, TEXT_CENTRE, g_problem.c_str());
+        Sprites.DrawString(0.5f, 0.757f, 0.026f, 0xFFFF6060, TEXT_CENTRE, g_problem.c_str());
 }
 
 bool WatchAction(const char* action) {
@@ -277,12 +292,12 @@ bool WatchAction(const char* action) {
     std::vector<uint8_t> bytes;
     const char* message = nullptr;
     if (path.empty()) {
-        message = "This entry has no replay.";
+        message = kTextNoReplay;
     } else if (!plat::ReadWholeFile(path.c_str(), bytes)) {
         why = "the file cannot be read";
-        message = "The replay file cannot be read.";
+        message = kTextUnreadable;
     } else if (!DecodeReplay(bytes.data(), bytes.size(), replay, why)) {
-        message = "The replay is damaged or from another version of the game.";
+        message = kTextDamaged;
     } else if (!StartWatching(replay, REPLAY_BACK_TO_HIGH_SCORES, why)) {
         message = RefusalMessage(g.playback.Refusal());
     }
@@ -295,6 +310,11 @@ bool WatchAction(const char* action) {
         SetProblem(message);
     }
     return true;
+}
+
+std::vector<const char*> ReplayScreenTexts() {
+    return {kTextWentAnotherWay, kTextDamaged, kTextOtherLevels, kTextDoesNotFit, kTextNoReplay, kTextUnreadable,
+            kTextReplay, kTextPaused, kTextFast, kTextKeys, kTextWatch};
 }
 
 const char* WatchProblem() { return plat::Milliseconds() < g_problemUntil ? g_problem.c_str() : ""; }

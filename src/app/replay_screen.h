@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/replay.h"
 
@@ -47,5 +48,7 @@ void DrawWatchLabels();
 bool WatchAction(const char* action);
 // The player's message for a replay that cannot begin.
 const char* RefusalMessage(ReplayRefusal refusal);
+// Every text this screen draws (the translations must have each).
+std::vector<const char*> ReplayScreenTexts();
 // The message shown on the high-score screen ("" none).
 const char* WatchProblem();
