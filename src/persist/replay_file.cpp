@@ -52,11 +52,14 @@ float BitsFloat(uint32_t w) {
 // AppTime as the frame loop makes it from whole milliseconds.
 float MsToApp(int64_t ms) { return static_cast<float>(static_cast<double>(ms) / 1000.0); }
 
+// Times written as milliseconds lie within 0 .. 10^12 ms (31 years).
+constexpr int64_t kMaxAppMs = 1000000000000ll;
+
 // The milliseconds an AppTime stands for, when it is exactly such a value.
 bool AppToMs(float t, int64_t& ms) {
-    if (!std::isfinite(t) || t < 0 || t > 4.0e9f) return false;
+    if (!std::isfinite(t) || t < 0 || t > 1.0e9f) return false;
     const int64_t k = static_cast<int64_t>(std::llround(static_cast<double>(t) * 1000.0));
-    if (FloatBits(MsToApp(k)) != FloatBits(t)) return false;
+    if (k > kMaxAppMs || FloatBits(MsToApp(k)) != FloatBits(t)) return false;
     ms = k;
     return true;
 }
@@ -428,18 +431,17 @@ bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& wh
             ev.kind = REPLAY_FRAME;
             ev.keys = low;
             const int64_t dClock = UnZigZag(st.Var());
-            const int64_t c = static_cast<int64_t>(clock) + dClock;
-            if (c < 0 || c > 0xFFFFFFFFll) {
+            if (dClock < -static_cast<int64_t>(clock) || dClock > 0xFFFFFFFFll - static_cast<int64_t>(clock)) {
                 bad = "a clock reading out of range";
                 break;
             }
-            clock = static_cast<uint32_t>(c);
+            clock = static_cast<uint32_t>(static_cast<int64_t>(clock) + dClock);
             ev.clockMs = clock;
             if (kind == TAG_FRAME_RAW) {
                 ev.appTime = st.F32();
             } else {
                 const int64_t d = kind == TAG_FRAME_SAME ? dClock : UnZigZag(st.Var());
-                if ((d > 0 && appMs > INT64_MAX / 2) || d < -appMs || d > (int64_t{1} << 40)) {
+                if (d < -appMs || d > kMaxAppMs - appMs) {
                     bad = "a time out of range";
                     break;
                 }
@@ -472,7 +474,7 @@ bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& wh
                 ev.appTime = st.F32();
             } else {
                 const int64_t d = UnZigZag(st.Var());
-                if (d < -appMs || d > (int64_t{1} << 40)) {
+                if (d < -appMs || d > kMaxAppMs - appMs) {
                     bad = "a time out of range";
                     break;
                 }
