@@ -327,10 +327,16 @@ TEST_F(AppReplayTest, AGameEndedFromThePauseMenuIsWatchedFromItsHighScore) {
     EXPECT_EQ(GameStateHash(), held);
     Key(Vk::Space);
     EXPECT_FALSE(WatchPaused());
-    // the live keyboard does not steer the replay
+    // the live keyboard does not steer the replay, a lost focus pauses only the watching
     plat::script::SetKeyHeld(Vk::Left, true);
     Key('P');
     EXPECT_EQ(CurrentScreen, SCREEN_PLAYING);
+    Send(Msg::KillFocus);
+    EXPECT_EQ(CurrentScreen, SCREEN_PLAYING);
+    EXPECT_TRUE(WatchPaused());
+    Send(Msg::SetFocus);
+    Key(Vk::Space);
+    EXPECT_FALSE(WatchPaused());
     const uint32_t f0 = WatchFramesPlayed();
     for (int i = 0; i < 20; ++i) Frame();
     const uint32_t normal = WatchFramesPlayed() - f0;

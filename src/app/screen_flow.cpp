@@ -118,16 +118,18 @@ bool PauseAction(const char* a) {
 void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint32_t p1, int32_t p2) {
     MenuMessage packet = MakeMenuMessage(window, message, p1, p2);
 
+    if (Watching()) {  // a replay takes no input but its own keys (a lost focus pauses it)
+        if (message == Msg::Command && (p1 & 0xFFFF) == kCommandToggleFullScreen)
+            MenuOptions.SetChecked("btnFullScreen", app.Windowed ? 1 : 0);
+        WatchMessage(message, p1, p2);
+        return;
+    }
     if (message == Msg::KillFocus) {
         Midi.StopMidi();
         if (CurrentScreen == SCREEN_PLAYING) PauseGame();
     }
     if (message == Msg::Command && (p1 & 0xFFFF) == kCommandToggleFullScreen)
         MenuOptions.SetChecked("btnFullScreen", app.Windowed ? 1 : 0);
-    if (Watching()) {  // a replay takes no input but its own keys
-        WatchMessage(message, p1, p2);
-        return;
-    }
 
     if (CurrentScreen == SCREEN_MAIN_MENU) {
         if (MainMenuAction(MenuMain.HandleMessage(packet), window)) return;
