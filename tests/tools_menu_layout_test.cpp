@@ -17,6 +17,7 @@
 
 #include "core/settings.h"
 #include "core/shell.h"
+#include "platform/files.h"
 #include "platform/gfx_record.h"
 #include "platform/window_script.h"
 #include "support/temp_dir.h"
@@ -28,10 +29,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The eleven menus every build has; any further menu-*.xml of the data set is
+// checked too.
 const char* const kMenus[] = {"menu-main.xml",         "menu-selectgame.xml",    "menu-options.xml",
                               "menu-highscores.xml",   "menu-pause.xml",         "menu-ingame.xml",
                               "menu-instructions.xml", "menu-instructions2.xml", "menu-instructions3.xml",
                               "menu-load.xml",         "menu-save.xml"};
+
+// Buttons of one menu that its screen never shows at the same time (a box
+// that asks shows Yes and No, one that tells shows OK), so they may share a place.
+struct Alternatives {
+    const char* menu;
+    const char* button;
+    std::vector<std::string> others;
+};
+const Alternatives kNeverTogether[] = {
+    {"menu-message.xml", "btnOk", {"btnYes", "btnNo"}},
+};
 
 // What the screens draw at a named anchor: the keys (translated when drawn)
 // or values, the longest each anchor can show, and how it is aligned there.
@@ -67,6 +81,7 @@ struct Box {
     std::string what;
     int element;         // the menu element it belongs to (a label shares its button's)
     bool picture = false;
+    std::string button;  // the button it is or labels, if any
     float cx() const { return (x0 + x1) / 2; }
     float cy() const { return (y0 + y1) / 2; }
 };
@@ -83,6 +98,17 @@ std::string Describe(const Box& b) {
 
 bool Overlap(const Box& a, const Box& b, float gap) {
     return a.x0 < b.x1 + gap && b.x0 < a.x1 + gap && a.y0 < b.y1 + gap && b.y0 < a.y1 + gap;
+}
+
+bool Alternative(const char* file, const Box& a, const Box& b) {
+    for (const Alternatives& alt : kNeverTogether) {
+        if (std::strcmp(alt.menu, file)) continue;
+        auto pair = [&](const std::string& x, const std::string& y) {
+            return x == alt.button && std::find(alt.others.begin(), alt.others.end(), y) != alt.others.end();
+        };
+        if (pair(a.button, b.button) || pair(b.button, a.button)) return true;
+    }
+    return false;
 }
 
 bool Inside(const Box& b, const Box& area) {
@@ -214,7 +240,10 @@ protected:
                 size = 0;  // pixel-exact label: measured at the sheet's own size
             }
             const std::string name = std::string("button ") + b.name.c_str();
-            if (!b.outImg.empty()) boxes.push_back(Rect(b.xc, b.yc, w, h, name, element));
+            if (!b.outImg.empty()) {
+                boxes.push_back(Rect(b.xc, b.yc, w, h, name, element));
+                boxes.back().button = b.name.c_str();
+            }
             if (b.text.empty()) continue;
             const bool left = !std::strcmp(b.align.c_str(), "left"), right = !std::strcmp(b.align.c_str(), "right");
             uint32_t flags = left ? 0 : right ? TEXT_RIGHT : TEXT_CENTRE;
@@ -222,6 +251,7 @@ protected:
             const float x = left ? b.xc + w : right ? b.xc - w : b.xc;
             Box label = TextBox(x, b.yc, size ? size : kLabelSize, flags, b.text.c_str(), m.buttonFont.c_str(),
                                 "label of " + name, element);
+            label.button = b.name.c_str();
             if (left || right) {
                 label.element = ++element;  // beside its button: an element of its own
                 boxes.push_back(label);
@@ -263,7 +293,7 @@ protected:
         for (size_t i = 0; i < boxes.size(); ++i)
             for (size_t j = i + 1; j < boxes.size(); ++j) {
                 const Box &a = boxes[i], &b = boxes[j];
-                if (a.element == b.element || (a.picture && b.picture)) continue;
+                if (a.element == b.element || (a.picture && b.picture) || Alternative(file, a, b)) continue;
                 if (Overlap(a, b, kGap)) faults.push_back(where + Describe(a) + " runs into " + Describe(b));
             }
     }
@@ -276,13 +306,16 @@ protected:
 TEST_F(MenuLayout, EveryTextFitsItsElementAndPanelInEveryLanguage) {
     const std::vector<std::string> languages = AvailableLanguages();
     ASSERT_GE(languages.size(), 2u);  // English and German at least
+    std::vector<std::string> files(std::begin(kMenus), std::end(kMenus));
+    for (const std::string& f : plat::ListFiles("*.xml"))
+        if (f.rfind("menu-", 0) == 0 && std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
     std::vector<std::string> faults;
     for (const std::string& language : languages) {
         UseLanguage(language);
-        for (const char* file : kMenus) {
+        for (const std::string& file : files) {
             CMenu menu;
-            ASSERT_TRUE(menu.Load(file)) << file;
-            Check(file, menu, faults);
+            ASSERT_TRUE(menu.Load(file.c_str())) << file;
+            Check(file.c_str(), menu, faults);
         }
     }
     for (const std::string& f : faults) ADD_FAILURE() << f;
