@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "app/game_application.h"
+
 #ifndef QV_VERSION
 #define QV_VERSION "0.0.0"
 #endif
@@ -103,6 +105,10 @@ void PrintUsage(std::FILE* to) {
                  "Otherwise it reads its installed data and keeps your files (config.ini,\n"
                  "scores.ini, games.dat, applog.htm) in $XDG_DATA_HOME/quorvale, by default\n"
                  "~/.local/share/quorvale; a file put there overrides the installed one.\n");
+}
+
+void ApplyCommandLine(const CommandLine& options, Game_Application& app) {
+    if (options.fullScreen >= 0) app.Windowed = options.fullScreen ? 0 : 1;
 }
 
 const char* GameVersion() { return QV_VERSION; }

@@ -10,6 +10,8 @@
 
 #include "platform/files.h"
 
+class Game_Application;
+
 struct CommandLine {
     bool help = false;
     bool version = false;
@@ -24,6 +26,11 @@ enum class ParseResult { Run, Usage };
 // given; `error` then says which.
 ParseResult ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
 void PrintUsage(std::FILE* to);
+
+// What the options change in the application once it is built (before its
+// window opens): --fullscreen and --window set the mode of this run only,
+// the saved choice in config.ini stays as it is.
+void ApplyCommandLine(const CommandLine& options, Game_Application& app);
 
 // The one version string of the build ("3.0.0").
 const char* GameVersion();

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     plat::CopyToWrittenFiles("config.ini");
 
     static Game_Application app;
-    if (options.fullScreen >= 0) app.Windowed = options.fullScreen ? 0 : 1;
+    ApplyCommandLine(options, app);
     HResult hr = app.CreateWindowAndDevice();
     // the framework has already told the player why (standard error and a box)
     if (Failed(hr)) return 1;
