@@ -33,7 +33,7 @@ install: deps
 	@bash scripts/after-install.sh "$(DESTDIR)" "$(PREFIX)"
 
 uninstall:
-	@bash scripts/uninstall.sh $(BUILD)/install_manifest.txt
+	@bash scripts/uninstall.sh $(BUILD)/install_manifest.txt "$(DESTDIR)"
 
 # The Debian package, built with debhelper from debian/ into $(DIST)/.
 deb:

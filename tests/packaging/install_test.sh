@@ -74,11 +74,12 @@ for s in 'QUORVALE(6)' '--fullscreen' '--data' '.local/share/quorvale' '/share/g
   printf '%s' "$page" | grep -qF -- "$s" || fail "the man page lacks $s"
 done
 
-# uninstall removes every file it is given and the data folder with it
-manifest=$(mktemp)
-find "$dest" \( -type f -o -type l \) >"$manifest"
-out=$(bash "$src/scripts/uninstall.sh" "$manifest") || { rm -f "$manifest"; fail "uninstall: $out"; }
-rm -f "$manifest"
+# uninstall, from CMake's own manifest of this install (paths without DESTDIR,
+# no line end after the last), removes every file and the data folder
+manifest=$build/install_manifest_quorvale.txt
+[ "$(grep -c . "$manifest")" -eq "$(find "$dest" \( -type f -o -type l \) | wc -l)" ] ||
+  fail "the install manifest does not list every installed file"
+out=$(bash "$src/scripts/uninstall.sh" "$manifest" "$dest") || fail "uninstall: $out"
 left=$(find "$dest" -type f | head -3)
 [ -z "$left" ] || fail "left after uninstall: $left"
 [ ! -e "$data" ] || fail "the data folder is left after uninstall"
