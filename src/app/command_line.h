@@ -3,7 +3,10 @@
 //
 // A new option is one row of kOptions in command_line.cpp (its name, the
 // name of its value or nullptr, one line of help, and the function that
-// stores it in CommandLine) and, where it needs one, a field below.
+// stores it in CommandLine) and, where it needs one, a field below. A value
+// that names a file or folder is made absolute in its store function
+// (plat::AbsolutePath): the options are read before the folders of the run
+// are chosen, and an installed game then changes its current folder.
 #pragma once
 #include <cstdio>
 #include <string>
