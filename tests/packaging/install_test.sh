@@ -59,6 +59,9 @@ grep -qx 'StartupWMClass=quorvale' "$desktop" || fail "no StartupWMClass"
 # the AppStream data: valid with every pedantic hint; its screenshots are in docs/screenshots
 out=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || fail "appstreamcli: $out"
 if printf '%s\n' "$out" | grep -Eq '^[EWIP]:'; then fail "appstreamcli: $out"; fi
+# and the installed tree as a whole (the metainfo with its desktop entry and icons)
+out=$(appstreamcli validate-tree --no-net --pedantic "$dest" 2>&1) || fail "appstreamcli validate-tree: $out"
+if printf '%s\n' "$out" | grep -Eq '^[EWIP]:'; then fail "appstreamcli validate-tree: $out"; fi
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "no launchable"
 grep -q '<content_rating type="oars-1.1">' "$metainfo" || fail "no content rating"
 shots=$(grep -o '<image[^>]*>[^<]*</image>' "$metainfo" | sed 's|</image>||; s|.*/||')
