@@ -14,6 +14,7 @@
 #include "game/level_data.h"
 #include "game/session.h"
 #include "game/update.h"
+#include "app/command_line.h"
 #include "app/options_screen.h"
 #include "app/slot_screen.h"
 #include "persist/saved_games.h"
@@ -23,6 +24,7 @@
 #include "platform/gfx.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "platform/window_icon.h"
 #include "scene/camera.h"
 #include "scene/hud.h"
 #include "scene/level_geometry.h"
@@ -123,6 +125,7 @@ void PlayNextTrack() {
 
 Game_Application::Game_Application() {
     LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
+    LogMessage(StartUpLogLine().c_str(), 0);  // the version and the folders in use
     LevelStartedHook = PrepareLevelScene;
     WindowTitle = "Quorvale 3.0";
     UseDepthBuffer = 1;
@@ -187,6 +190,7 @@ HResult Game_Application::OnCreateDeviceObjects() {
     ScreenWidth = static_cast<unsigned>(w);
     ScreenHeight = static_cast<unsigned>(h);
 
+    plat::SetWindowIcon("quorvale.png");
     ShowLoadingScreen(window, device);
 
     if (!MainWindow) {
