@@ -1,23 +1,54 @@
-// Program entry: the one application object, its window and its loop.
+// Program entry: the command line, the folders of the run, then the one
+// application object, its window and its loop.
+#include <cstdio>
+#include <string>
+
+#include "app/command_line.h"
 #include "app/game_application.h"
 #include "app/replay_cli.h"
 #include "app/replay_screen.h"
+#include "platform/files.h"
 #include "platform/window.h"
 
 int main(int argc, char** argv) {
-    // --replay FILE [--verify] (app/replay_cli.h)
-    ReplayCommand replay;
-    const int code = ParseReplayCommand(argc, argv, replay);
-    if (code >= 0) return code;
-    if (replay.given && replay.verify) return VerifyReplay(replay.file.c_str());
-    if (replay.given && !CheckReplayFile(replay.file.c_str())) return 2;
-    WatchOnlyRun = replay.given;
+    CommandLine options;
+    std::string error;
+    if (ParseCommandLine(argc, argv, options, error) != ParseResult::Run) {
+        std::fprintf(stderr, "quorvale: %s\n", error.c_str());
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (options.help) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("quorvale %s\n", GameVersion());
+        return 0;
+    }
+    if (options.verify && options.replayFile.empty()) {
+        std::fprintf(stderr, "quorvale: --verify needs --replay FILE\n");
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (!plat::SetUpGameFolders(GameFolderRequest(options), error)) {
+        std::fprintf(stderr, "quorvale: %s\n", error.c_str());
+        return 1;
+    }
+    // --replay FILE [--verify] (app/replay_cli.h): a run that only watches writes nothing
+    const bool replay = !options.replayFile.empty();
+    if (replay && options.verify) return VerifyReplay(options.replayFile.c_str());
+    if (replay && !CheckReplayFile(options.replayFile.c_str())) return 2;
+    WatchOnlyRun = replay;
+    // the first run of an installed game gives the player the default options to edit
+    if (!replay) plat::CopyToWrittenFiles("config.ini");
 
     static Game_Application app;
+    ApplyCommandLine(options, app);
     HResult hr = app.CreateWindowAndDevice();
     // the framework has already told the player why (standard error and a box)
     if (Failed(hr)) return 1;
-    if (replay.given && !WatchReplayFile(replay.file.c_str())) {
+    if (replay && !WatchReplayFile(options.replayFile.c_str())) {
         app.HandleMessage(app.GetWindow(), Msg::Close, 0, 0);
         return 2;
     }

@@ -1,7 +1,6 @@
 #include "app/replay_cli.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "app/replay_screen.h"
 #include "core/shell.h"
@@ -13,14 +12,6 @@
 
 namespace {
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: quorvale [--replay FILE [--verify]]\n"
-                 "  --replay FILE   watch a replay in the window\n"
-                 "  --verify        with --replay: play it without window or sound and check that it\n"
-                 "                  reproduces the recorded game (exit code 0 when it does)\n");
-}
-
 bool Load(const char* file, Replay& replay) {
     std::string why;
     if (!ReadReplayFile(file, replay, why)) {
@@ -31,36 +22,6 @@ bool Load(const char* file, Replay& replay) {
 }
 
 }  // namespace
-
-int ParseReplayCommand(int argc, const char* const* argv, ReplayCommand& cmd) {
-    cmd = ReplayCommand{};
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (!std::strcmp(a, "--replay")) {
-            if (i + 1 >= argc || cmd.given) {
-                Usage();
-                return 2;
-            }
-            cmd.given = true;
-            cmd.file = argv[++i];
-        } else if (!std::strcmp(a, "--verify")) {
-            cmd.verify = true;
-        } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
-            Usage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "quorvale: unknown option %s\n", a);
-            Usage();
-            return 2;
-        }
-    }
-    if (cmd.verify && !cmd.given) {
-        std::fprintf(stderr, "quorvale: --verify needs --replay FILE\n");
-        Usage();
-        return 2;
-    }
-    return -1;
-}
 
 int VerifyReplay(const char* file) {
     Replay replay;

@@ -1,19 +1,8 @@
-// The replay options of the command line: "--replay FILE" watches a replay
-// in the window, "--replay FILE --verify" plays it with no window and no
-// sound as fast as it can and says whether it reproduces the recorded game.
+// The replay options of the command line (rows of the option table in
+// command_line.cpp): "--replay FILE" watches a replay in the window,
+// "--replay FILE --verify" plays it with no window and no sound as fast as
+// it can and says whether it reproduces the recorded game.
 #pragma once
-#include <string>
-
-struct ReplayCommand {
-    bool given = false;  // --replay was on the command line
-    bool verify = false;
-    std::string file;
-};
-
-// Reads the replay options from the arguments. Returns -1 when the program
-// goes on (cmd filled in; nothing given when there are no arguments), or the
-// exit code to end with (2 after a usage message on standard error).
-int ParseReplayCommand(int argc, const char* const* argv, ReplayCommand& cmd);
 
 // --verify: prints "score S level L lives N frames F state H" and whether
 // it reproduced what the file records at its end. Exit code 0 when it did,

@@ -517,7 +517,9 @@ bool WriteReplayFile(const char* gamePath, const Replay& replay) {
     return plat::ReplaceFile(gamePath, bytes.data(), bytes.size());
 }
 
-std::string ReplayFolder() { return "replays"; }
+// Beside config.ini and the other written files: the current folder when
+// portable, the player's own folder when installed (never the data folder).
+std::string ReplayFolder() { return plat::WrittenFilesFolder() + "/replays"; }
 
 std::string ReplayPath(const std::string& fileName) { return ReplayFolder() + "\\" + fileName; }
 
