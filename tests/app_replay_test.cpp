@@ -327,16 +327,14 @@ TEST_F(AppReplayTest, AGameEndedFromThePauseMenuIsWatchedFromItsHighScore) {
     EXPECT_EQ(GameStateHash(), held);
     Key(Vk::Space);
     EXPECT_FALSE(WatchPaused());
-    // the live keyboard does not steer the replay, a lost focus pauses only the watching
+    // the live keyboard does not steer the replay, and a lost focus does not pause its game
     plat::script::SetKeyHeld(Vk::Left, true);
     Key('P');
     EXPECT_EQ(CurrentScreen, SCREEN_PLAYING);
     Send(Msg::KillFocus);
     EXPECT_EQ(CurrentScreen, SCREEN_PLAYING);
-    EXPECT_TRUE(WatchPaused());
-    Send(Msg::SetFocus);
-    Key(Vk::Space);
     EXPECT_FALSE(WatchPaused());
+    Send(Msg::SetFocus);
     const uint32_t f0 = WatchFramesPlayed();
     for (int i = 0; i < 20; ++i) Frame();
     const uint32_t normal = WatchFramesPlayed() - f0;
@@ -484,7 +482,8 @@ TEST_F(AppReplayTest, TheMusicDrawsNoNumberOfTheGame) {
 // ---- the command line -------------------------------------------------------
 
 int RunGame(const std::string& args, std::string* out = nullptr) {
-    const std::string cmd = std::string(QV_GAME_DIR) + "/quorvale " + args + " 2>&1";
+    // a run that would not end is stopped (and fails): no test waits for ever
+    const std::string cmd = "timeout 120 " + std::string(QV_GAME_DIR) + "/quorvale " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     std::string text;

@@ -215,9 +215,8 @@ void WatchUpdate(float time) {
 
 void WatchMessage(uint32_t message, uint32_t p1, int32_t) {
     if (!g.on) return;
-    if (message == Msg::KillFocus) {
-        Midi.StopMidi();
-        g.paused = true;
+    if (message == Msg::KillFocus) {  // as on every screen but play: the music track stops;
+        Midi.StopMidi();               // the replay goes on, as a film does
         return;
     }
     if (message == Msg::RButtonDown) {

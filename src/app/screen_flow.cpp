@@ -122,7 +122,7 @@ bool PauseAction(const char* a) {
 void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint32_t p1, int32_t p2) {
     MenuMessage packet = MakeMenuMessage(window, message, p1, p2);
 
-    if (Watching()) {  // a replay takes no input but its own keys (a lost focus pauses it)
+    if (Watching()) {  // a replay takes no input but its own keys
         if (message == Msg::Command && (p1 & 0xFFFF) == kCommandToggleFullScreen)
             MenuOptions.SetChecked("btnFullScreen", app.Windowed ? 1 : 0);
         WatchMessage(message, p1, p2);
