@@ -146,6 +146,7 @@ bool StartWatching(const Replay& replay, ReplayReturn back, std::string& why) {
 void StopWatching() {
     if (!g.on) return;
     g.on = false;
+    g.playback = CReplayPlayback{};  // its copy of the events goes
     GameType = g.gameType;
     RandomSeed(g.randomState);
     std::memcpy(TrackPlayCounts, g.trackCounts, sizeof g.trackCounts);
