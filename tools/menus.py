@@ -141,7 +141,6 @@ def options():
     m.slider("MusicVolume", "procMusicVolume", 0.62, 0.7)
     m.text("Effects volume", 0.28, 0.77, 0.032, align="left")
     m.slider("SfxVolume", "procSfxVolume", 0.62, 0.77)
-    m.text("Volumes take effect when the game starts next.", 0.5, 0.825, 0.024)
     m.button("btnClose", "Back", "procClose", 0.5, 0.92, w=0.225, h=0.073, small=True)
     return m
 
