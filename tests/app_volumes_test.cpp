@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "platform/window.h"
 #include "platform/window_script.h"
 #include "support/temp_dir.h"
+#include "ui/menu.h"
 #include "ui/menus.h"
 
 namespace fs = std::filesystem;
@@ -104,9 +106,14 @@ protected:
         ASSERT_GT(s.trackWidth, 0.0f) << "drawn";
         const float left = s.xc - s.trackWidth / 2;
         const int y = static_cast<int>(s.yc * 600);
-        // the track's border pixels do not hit: its ends are a pixel inside
-        const int first = static_cast<int>(std::floor(left * 800)) + 1;
-        const int last = static_cast<int>(std::ceil((left + s.trackWidth) * 800)) - 1;
+        // the track's border pixels do not hit: its ends are the first and last pixels that do
+        int first = 800, last = -1;
+        for (int x = 0; x < 800; ++x)
+            if (HitSlider(s, x, y) >= 0) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        ASSERT_LE(first, last);
         auto xAt = [&](float v) {
             int x = static_cast<int>(std::lround((left + v * s.trackWidth) * 800));
             return x < first ? first : (x > last ? last : x);
