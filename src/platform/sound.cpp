@@ -827,9 +827,13 @@ bool ReadMidiFile(const uint8_t* f, size_t size, double& seconds, std::vector<ui
     if (smpte) {
         const double framesPerSecond = fps == 29 ? 29.97 : fps;
         seconds = double(endTick) / (framesPerSecond * tpf);
-        // 30 × tpf ticks a quarter note at the tempo that gives fps × tpf ticks a second
-        copyDivision = static_cast<uint16_t>(30 * tpf);
-        smpteTempo = static_cast<uint32_t>(std::lround(30.0 * 1e6 / framesPerSecond));
+        // k × tpf ticks a quarter note at the tempo that gives fps × tpf ticks
+        // a second: k = 30, less for a frame rate so low that the tempo would
+        // not fit its 24 bits
+        int k = 30;
+        while (k > 1 && k * 1e6 / framesPerSecond > 0xFFFFFF) --k;
+        copyDivision = static_cast<uint16_t>(k * tpf);
+        smpteTempo = static_cast<uint32_t>(std::lround(k * 1e6 / framesPerSecond));
     } else {
         // Tempo changes are taken from every track (format 1 keeps them in the first).
         std::stable_sort(tempos.begin(), tempos.end(), [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
