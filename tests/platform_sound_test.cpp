@@ -452,6 +452,8 @@ std::vector<MidiReadCase> MidiReadCases() {
                  true, 0.75});
     c.push_back({"tempo change", Smf(0, 480, {ThreeNotes({{0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}}})}), true, 1.5});
     c.push_back({"SMPTE 25 fps x 40", Smf(0, static_cast<uint16_t>((0x100 - 25) << 8 | 40), {ThreeNotes()}), true, 0.72});
+    // found by fuzzing: at 1 frame a second the copy's tempo must still fit its 24 bits
+    c.push_back({"SMPTE at 1 fps x 100", Smf(0, static_cast<uint16_t>(0xFF00 | 100), {ThreeNotes()}), true, 7.2});
     c.push_back({"a track without its end event", Smf(0, 480, {Events({{0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}})}), true,
                  0.5});
     c.push_back({"a delta time of five bytes",
@@ -465,6 +467,46 @@ std::vector<MidiReadCase> MidiReadCases() {
     c.push_back({"no track at all", Smf(0, 480, {}, AlienChunk("XFIH", 10), {}, 1), false, 0});
     c.push_back({"not a MIDI file", SimpleWave({1, 16, 22050}, 100), false, 0});
     return c;
+}
+
+// Walks a copy's tracks: every event must carry its status byte and be a
+// channel message, a SysEx (F0) or a meta event (FF).
+bool OnlyPlainEvents(const Bytes& f) {
+    auto var = [&](size_t& p, size_t end, uint32_t& v) {
+        v = 0;
+        for (int k = 0; k < 4 && p < end; ++k) {
+            uint8_t b = f[p++];
+            v = (v << 7) | (b & 0x7F);
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    };
+    for (size_t pos = 14; pos + 8 <= f.size();) {
+        const size_t len = (size_t(f[pos + 4]) << 24) | (size_t(f[pos + 5]) << 16) | (f[pos + 6] << 8) | f[pos + 7];
+        size_t p = pos + 8;
+        const size_t end = p + len;
+        while (p < end) {
+            uint32_t v;
+            if (!var(p, end, v) || p >= end) return false;
+            const uint8_t st = f[p++];
+            if (st == 0xFF) {
+                if (p >= end) return false;
+                ++p;
+                if (!var(p, end, v)) return false;
+                p += v;
+            } else if (st == 0xF0) {
+                if (!var(p, end, v)) return false;
+                p += v;
+            } else if (st >= 0x80 && st < 0xF0) {
+                p += ((st & 0xF0) == 0xC0 || (st & 0xF0) == 0xD0) ? 1 : 2;
+            } else {
+                return false;
+            }
+        }
+        if (p != end) return false;
+        pos = end;
+    }
+    return true;
 }
 
 // The length of one pass, and the synthesizer's copy: only a 6-byte header
@@ -489,7 +531,7 @@ TEST(MidiFileReader, LengthAndTheSynthesizersCopy) {
             pos += 8 + ((size_t(copy[pos + 4]) << 24) | (size_t(copy[pos + 5]) << 16) | (copy[pos + 6] << 8) | copy[pos + 7]);
         }
         EXPECT_EQ(tracks, size_t(copy[10] << 8 | copy[11]));
-        for (uint8_t b : copy) EXPECT_TRUE(b < 0xF1 || b > 0xFE || b == 0xF7) << "no stray system message";
+        EXPECT_TRUE(OnlyPlainEvents(copy)) << "every event with its status; channel messages, F0, FF only";
         double again = -1;
         Bytes copy2;
         ASSERT_TRUE(plat::ReadMidiFile(copy.data(), copy.size(), again, &copy2));
