@@ -370,6 +370,8 @@ std::vector<std::string> ListFiles(const char* gamePattern) {
     return names;
 }
 
+bool IsWebAddress(const char* url) { return UrlIsSafe(url); }
+
 bool OpenUrl(const char* url) {
     if (!UrlIsSafe(url)) return false;
 

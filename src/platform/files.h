@@ -53,6 +53,9 @@ std::vector<std::string> ListFiles(const char* gamePattern);
 // Opens an http or https address with the desktop's opener, passed as one
 // argument and never through a shell. Anything else is refused (false).
 bool OpenUrl(const char* url);
+// The check OpenUrl makes: an http or https address with a host and no
+// blanks or control characters.
+bool IsWebAddress(const char* url);
 // Reads the URL of an Internet shortcut file ("[InternetShortcut]" URL=...).
 bool ReadShortcutUrl(const char* gamePath, std::string& url);
 
