@@ -328,6 +328,10 @@ TEST_F(FilesTest, ShortcutUrlFromTheInternetShortcutSection) {
     EXPECT_FALSE(plat::ReadShortcutUrl("other.url", url));
     EXPECT_FALSE(plat::ReadShortcutUrl("missing.url", url));
     EXPECT_TRUE(url.empty());
+    // a zero byte would hand on a shorter address than the file holds (found by fuzz_play_url)
+    Put("zero.url", std::string("[InternetShortcut]\r\nURL=https://example.com/play\0.evil\r\n", 56));
+    EXPECT_FALSE(plat::ReadShortcutUrl("zero.url", url));
+    EXPECT_TRUE(url.empty());
 }
 
 }  // namespace

@@ -426,6 +426,9 @@ bool OpenUrl(const char* url) {
 bool ReadShortcutUrl(const char* gamePath, std::string& url) {
     url.clear();
     if (!ProfileGetString("InternetShortcut", "URL", url, gamePath)) return false;
+    // A zero byte would cut the address short where it is handed on: what
+    // opened would not be what the file says.
+    if (url.find('\0') != std::string::npos) url.clear();
     return !url.empty();
 }
 

@@ -56,7 +56,8 @@ bool OpenUrl(const char* url);
 // The check OpenUrl makes: an http or https address with a host and no
 // blanks or control characters.
 bool IsWebAddress(const char* url);
-// Reads the URL of an Internet shortcut file ("[InternetShortcut]" URL=...).
+// Reads the URL of an Internet shortcut file ("[InternetShortcut]" URL=...);
+// false (and an empty url) when there is none or it holds a zero byte.
 bool ReadShortcutUrl(const char* gamePath, std::string& url);
 
 namespace script {
