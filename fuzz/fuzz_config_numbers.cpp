@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> keys;
     size_t pos = 0;
     while (pos <= size && keys.size() < 16) {
-        const void* nl = std::memchr(data + pos, '\n', size - pos);
+        const void* nl = pos < size ? std::memchr(data + pos, '\n', size - pos) : nullptr;
         size_t end = nl ? static_cast<size_t>(static_cast<const uint8_t*>(nl) - data) : size;
-        std::string value(reinterpret_cast<const char*>(data) + pos, end - pos);
+        std::string value = end > pos ? std::string(reinterpret_cast<const char*>(data) + pos, end - pos) : "";
         for (char& c : value)
             if (c == '\r' || c == 0) c = ' ';
         keys.push_back("k" + std::to_string(keys.size()));
