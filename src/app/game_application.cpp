@@ -127,6 +127,12 @@ void PlayNextTrack() {
 Game_Application::Game_Application() {
     LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
     LogMessage(StartUpLogLine().c_str(), 0);  // the version and the folders in use
+    // a game killed in the middle of a write left its temporary file behind
+    if (int stale = plat::RemoveStaleReplaceFiles(".")) {
+        FixedText<128> line;
+        line.format("Removed %d temporary file(s) left by an interrupted write", stale);
+        LogMessage(line.c_str());
+    }
     LevelStartedHook = PrepareLevelScene;
     WindowTitle = "Quorvale 3.0";
     UseDepthBuffer = 1;

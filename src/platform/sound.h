@@ -146,6 +146,9 @@ void CloseMidi();
 // Reads and checks a standard MIDI file (kept in memory, ready for the
 // synthesizer); 0 when it cannot be loaded or MIDI is not open.
 MidiHandle MidiLoad(const char* gamePath);
+// The length of one pass through a standard MIDI file in seconds, as
+// MidiLoad reads it; -1 when the bytes are not one (tests, the fuzzer).
+double MidiFileSeconds(const uint8_t* data, size_t size);
 void MidiFree(MidiHandle track);
 // Starts the track at once, replacing any other; it plays 1 + repeats times.
 bool MidiPlay(MidiHandle track, int repeats);
