@@ -940,7 +940,8 @@ void CloseMidi() {
 }
 
 double MidiFileSeconds(const uint8_t* data, size_t size) {
-    return MidiSeconds(std::vector<uint8_t>(data, data + (data ? size : 0)));
+    double seconds = -1;
+    return ReadMidiFile(data, size, seconds, nullptr) ? seconds : -1;
 }
 
 MidiHandle MidiLoad(const char* gamePath) {
