@@ -568,8 +568,8 @@ void PruneReplays(const std::string& keep) {
 
     std::vector<Link> links = ReadLinks();
     CScores onDisk;
-    const bool haveDisk = onDisk.Load();
-    const std::vector<bool> standing = StandingLinks(links, HighScores, haveDisk ? &onDisk : nullptr);
+    onDisk.Load();  // what reads of it (all zero when there is none)
+    const std::vector<bool> standing = StandingLinks(links, HighScores, &onDisk);
     const std::set<std::string> present(files.begin(), files.end());
     std::vector<Link> still;
     for (size_t i = 0; i < links.size(); ++i) {

@@ -49,3 +49,8 @@ extern CScores HighScores;
 // saved: the table and place of the entry (the application links the game's
 // replay to it). Null: nothing.
 extern void (*NameConfirmedHook)(int table, int place);
+
+// The entries of scores.ini's stored block that still read when the block as
+// a whole does not (every entry whose bytes are all there and whose name ends
+// in its field; the rest zero); the number of entries kept.
+int RecoverScoreBlock(uint8_t out[kScoreBlockBytes]);
