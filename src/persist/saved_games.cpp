@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/fixed_text.h"
+#include "core/log.h"
 #include "platform/files.h"
 
 std::array<SavedGameSlot, kSavedRecords> SavedGames;
@@ -62,5 +64,10 @@ int WriteSavedGames() {
     // failed write never damages the games already saved.
     uint8_t bytes[kSavedFileBytes];
     EncodeSavedGames(bytes);
-    return plat::ReplaceFile(kSavedFile, bytes, sizeof bytes) ? 1 : 0;
+    if (plat::ReplaceFile(kSavedFile, bytes, sizeof bytes)) return 1;
+    FixedText<512> line;
+    line.format("FAIL: the saved games could not be written to %s: %s", kSavedFile,
+                plat::LastReplaceError().c_str());
+    LogMessage(line.c_str());
+    return 0;
 }

@@ -29,6 +29,10 @@ bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out);
 // the same folder, flushed, then renamed over the old one. On any failure
 // the old file is untouched and false is returned.
 bool ReplaceFile(const char* gamePath, const void* data, size_t size);
+// Why the last ReplaceFile failed: the system's error number (errno; EIO
+// when no system call failed) and its text, 0 and "" after a success.
+int LastReplaceErrno();
+std::string LastReplaceError();
 // How many ReplaceFile calls have been made: caches of file contents drop
 // what they keep when it changes.
 uint64_t ReplaceCount();
