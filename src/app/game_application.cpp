@@ -270,7 +270,9 @@ HResult Game_Application::OnRender() {
     case SCREEN_HIGH_SCORES:
         DrawMenuScene(device);
         HighScores.SetTable(static_cast<unsigned>(GameType - 1));
-        MenuHighScores.ShowElement("txtNameHint", HighScores.nameEntry != 0);  // only while a name is typed
+        // while a name is typed: the hint, and the keys are the name's
+        MenuHighScores.ShowElement("txtNameHint", HighScores.nameEntry != 0);
+        MenuHighScores.keysOff = HighScores.nameEntry != 0;
         MenuHighScores.Draw();
         HighScores.Draw(0.28f, 0.032f, 0.29f, 0.33f, 0.65f);
         Sprites.DrawString(MenuHighScores.GetTextX("txtGameType"), MenuHighScores.GetTextY("txtGameType"),

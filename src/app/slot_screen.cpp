@@ -148,9 +148,13 @@ int SlotOfAction(const char* action) {
 
 namespace {
 
+// The name of the slot being typed into when it was clicked, for the question.
+FixedText<kSlotNameBytes + 1> g_oldName;
+
 void EndTyping() {
     SlotTyping = 0;
     SlotNameSelected = 0;
+    g_oldName.clear();
 }
 
 void CommitSave() {
@@ -216,6 +220,7 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
             TypingSlot = slot - 1;
             // a name already there is selected: typing starts it afresh
             SlotNameSelected = NameLength(SavedGames[TypingSlot]) > 0 ? 1 : 0;
+            g_oldName.assign(SavedGames[TypingSlot].name, kSlotNameBytes);
             return;
         }
         if (action == "procClose") SwitchScreen(PreviousScreen);
@@ -232,10 +237,16 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
             Play("choose.wav");
             if (s.level > 0) {
                 // a saved game is there: the player says whether it goes
-                char what[256];
-                DescribeSlot(TypingSlot, what, sizeof what);
+                char facts[256];
+                DescribeSlot(TypingSlot, facts, sizeof facts);
+                FixedText<256> what;
+                if (!g_oldName.empty()) {
+                    what.assign(g_oldName.c_str());
+                    what.append(" \xB7 ");
+                }
+                what.append(facts);
                 ShowQuestion(ComposeText("Save over the game in slot %1?", {NumberText(TypingSlot + 1).c_str()}).c_str(),
-                             what, CommitSave, OverwriteDeclined);
+                             what.c_str(), CommitSave, OverwriteDeclined);
                 return;
             }
             CommitSave();

@@ -1,5 +1,6 @@
 #include "persist/saved_game_info.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,13 +22,15 @@ FixedText<16> KeyOf(int slot) {
     return key;
 }
 
-// "<seconds> <check>": decimal seconds above 0, eight hex digits; nothing else.
+// "<seconds> <check>": decimal seconds, one blank, eight hex digits; nothing else.
 bool ParseFacts(const std::string& text, int64_t& seconds, uint32_t& check) {
     const char* p = text.c_str();
     if (*p < '0' || *p > '9') return false;
     char* end = nullptr;
+    errno = 0;
     long long s = std::strtoll(p, &end, 10);
-    if (end == p || *end != ' ' || s <= 0) return false;
+    // a moment a calendar can show: after 1970, before the year 10000
+    if (end == p || *end != ' ' || errno == ERANGE || s <= 0 || s > 253402300799LL) return false;
     p = end + 1;
     if (std::string(p).size() != 8) return false;
     for (const char* q = p; *q; ++q)

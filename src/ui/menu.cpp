@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/log.h"
@@ -69,6 +70,9 @@ bool WriteOptionFloat(const char* name, float value) {
 }
 
 bool g_menuKeysActive = false;
+// Where the pointer was at the last move any menu saw: a move of a pixel
+// (the nudge of a screen change) is no player's move.
+int g_pointerX = -100000, g_pointerY = -100000;
 
 bool IsMenuKey(uint32_t code) {
     switch (code) {
@@ -417,21 +421,27 @@ const char* CMenu::StepSlider(int index, float direction) {
 
 // Arrow keys, Tab and Shift+Tab move the focus in reading order (round at
 // the ends); Left and Right move a focused slider instead; Enter and Space
-// activate the focused button. The first such key when no focus is shown
-// only shows it.
+// activate the focused button. The first such key of a player who was not on
+// the keys only shows the focus.
 const char* CMenu::HandleKey(uint32_t code) {
     static const char kNone[] = "";
-    if (!IsMenuKey(code)) return kNone;
+    if (!IsMenuKey(code) || keysOff) return kNone;
     if (code == Vk::Space && editCount > 0) return kNone;  // a blank for the edit boxes
     int order[kMaxMenuButtons + kMaxMenuSliders];
     const int n = FocusOrder(order, kMaxMenuButtons + kMaxMenuSliders);
     if (n == 0) return kNone;
     keyTaken = true;
+    const bool keysWereActive = g_menuKeysActive;
     g_menuKeysActive = true;
     if (focus == kNoFocus || !Focusable(focus)) {
-        int start = Focusable(lastFocus) ? lastFocus : DefaultFocus();
-        ShowFocusAt(start, true);
-        return kNone;
+        const int start = Focusable(lastFocus) ? lastFocus : DefaultFocus();
+        if (!keysWereActive) {
+            ShowFocusAt(start, true);
+            return kNone;
+        }
+        // the player was on the keys already: the focus was due to show
+        // there (the screen has not been drawn since it opened)
+        ShowFocusAt(start, false);
     }
     const bool onSlider = focus >= kFocusSlider;
     if (onSlider && (code == Vk::Left || code == Vk::Right))
@@ -464,7 +474,8 @@ float HitSlider(const MenuSlider& s, int x, int y) {
 // ---------------------------------------------------------------- drawing
 
 void CMenu::Draw() {
-    if (focus == kNoFocus && g_menuKeysActive && (buttonCount > 0 || sliderCount > 0))
+    if (keysOff && g_menuKeysActive) focus = kNoFocus;
+    if (focus == kNoFocus && g_menuKeysActive && !keysOff && (buttonCount > 0 || sliderCount > 0))
         ShowFocusAt(Focusable(lastFocus) ? lastFocus : DefaultFocus(), false);
     CSpriteManager& sm = Sprites;
     int W, H;
@@ -508,7 +519,8 @@ void CMenu::Draw() {
         if (b.hidden) continue;
         const FixedText<80>* image;
         const FixedText<70>* font;
-        const bool over = b.over || focus == i;  // the focus has the hover look
+        // the focus has the hover look; on the keys it alone has it
+        const bool over = g_menuKeysActive ? focus == i : (b.over || focus == i);
         if (over && b.checked) {
             image = &b.overImgChecked;
             font = &buttonOverFont;
@@ -558,7 +570,7 @@ void CMenu::Draw() {
 
     for (int i = 0; i < sliderCount; ++i) {
         MenuSlider& s = sliders[i];
-        const bool over = s.over || focus == kFocusSlider + i;
+        const bool over = g_menuKeysActive ? focus == kFocusSlider + i : (s.over || focus == kFocusSlider + i);
         Texture* track = sm.GetTexture((over ? s.overSliderImg : s.outSliderImg).c_str());
         Texture* thumb = sm.GetTexture((over ? s.overThumbImg : s.outThumbImg).c_str());
         int tw, th;
@@ -592,6 +604,14 @@ const char* CMenu::HandleMessage(WindowHandle, uint32_t message, uint32_t code, 
 
     if (message == Msg::MouseMove || message == Msg::LButtonDown) {
         bool onElement = false;
+        bool moved = true;
+        if (message == Msg::MouseMove) {
+            moved = std::abs(x - g_pointerX) > 1 || std::abs(y - g_pointerY) > 1;
+            g_pointerX = x;
+            g_pointerY = y;
+        }
+        // while the player is on the keys, only a real move takes the focus
+        const bool takesFocus = moved || !g_menuKeysActive;
         for (int i = 0; i < buttonCount; ++i) {
             MenuButton& b = buttons[i];
             bool hit = !b.hidden && HitButton(b, x, y);
@@ -599,7 +619,7 @@ const char* CMenu::HandleMessage(WindowHandle, uint32_t message, uint32_t code, 
                 if (hit) {
                     if (b.over == 0) PlaySound(overSound.c_str());
                     b.over = 1;
-                    if (!onElement && !b.action.empty()) {
+                    if (!onElement && !b.action.empty() && takesFocus) {
                         // the focus follows the pointer onto a button
                         focus = lastFocus = i;
                         g_menuKeysActive = false;
@@ -623,7 +643,7 @@ const char* CMenu::HandleMessage(WindowHandle, uint32_t message, uint32_t code, 
                 if (inside) {
                     if (s.over == 0) PlaySound(overSound.c_str());
                     s.over = 1;
-                    if (!onElement) {
+                    if (!onElement && takesFocus) {
                         focus = lastFocus = kFocusSlider + i;
                         g_menuKeysActive = false;
                     }

@@ -162,6 +162,9 @@ public:
     // Option writes to config.ini that failed (check boxes, sliders,
     // SetChecked); the shell tells the player and sets it back to 0.
     int writeFailures = 0;
+    // The keys belong to something else for now (a name being typed): no
+    // focus is shown and keys are not taken.
+    bool keysOff = false;
 
 private:
     const MenuText* FindText(const char* name) const;

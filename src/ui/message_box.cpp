@@ -6,6 +6,7 @@
 #include "audio/sound_manager.h"
 #include "platform/window.h"
 #include "ui/sprite_manager.h"
+#include "ui/texts.h"
 
 CMenu MenuMessageBox;
 
@@ -96,6 +97,10 @@ void DrawMessageBox() {
         if (y <= 0) y = 0.42f + 0.06f * (anchor - 2);
         float x = m.GetTextX(name.c_str());
         if (x <= 0) x = 0.5f;
+        // a long line (or a long translation) shrinks to stay inside the panel
+        const float room = (m.imageCount > 0 ? m.images[0].width : 0.8f) - 0.06f;
+        const float w = TextWidth(line.c_str(), size);
+        if (w > room && room > 0) size *= room / w;
         Sprites.DrawString(x, y, size, 0xFFFFFFFF, TEXT_CENTRE, line.c_str());
     }
 }
