@@ -216,8 +216,9 @@ void CollectEndTexts(HudTexts& out) {
     HudText main;
     CollectEndText(main);
     Add(out, main.x, main.y, main.size, main.colour, main.text.c_str());
-    const Color c = CaptionColour((EndFade - 0.5f) * 4);
-    Add(out, 0.5f, 0.66f, 0.065f, c, ComposeText("Final score: %1", {NumberText(Score).c_str()}).c_str());
+    // in once the big text has nearly settled (from 0.625 of the fade), below it
+    const Color c = CaptionColour((EndFade - 0.625f) * 8);
+    Add(out, 0.5f, 0.68f, 0.065f, c, ComposeText("Final score: %1", {NumberText(Score).c_str()}).c_str());
     const BonusNote& b = g_bonus;
     if (GameCompleted && b.valid && b.gameType == GameType && b.level == CurrentLevel && b.scoreAfter == Score) {
         FixedText<256> line;
@@ -225,7 +226,7 @@ void CollectEndTexts(HudTexts& out) {
         line.append(" (");
         line.append(BonusMakeUp(b).c_str());
         line.append(")");
-        Add(out, 0.5f, 0.74f, 0.04f, c, line.c_str());
+        Add(out, 0.5f, 0.755f, 0.04f, c, line.c_str());
     }
 }
 

@@ -50,7 +50,7 @@ void DrawHud(Device* device);
 // "Game Over" or "Game Complete" at the size of the current fade.
 void CollectEndText(HudText& out);
 // That text, then the final score and, after the last level, its bonus,
-// fading in during the second half of the fade.
+// fading in over the last part of the fade.
 void CollectEndTexts(HudTexts& out);
 // The game scene, one step of the end fade, then the end text.
 void DrawEndScreen(Device* device);
