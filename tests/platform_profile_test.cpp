@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 #include "platform/files.h"
@@ -307,12 +308,14 @@ TEST_F(ProfileTest, FailedWriteLeavesTheOldFile) {
 }
 
 TEST_F(ProfileTest, UnreadableFileIsNotOverwritten) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    Put("locked.ini", "[A]\r\nx=1\r\n");
-    ASSERT_EQ(::chmod(Path("locked.ini").c_str(), 0), 0);
-    EXPECT_FALSE(plat::ProfileWriteString("A", "y", "2", Path("locked.ini").c_str()));
-    ASSERT_EQ(::chmod(Path("locked.ini").c_str(), 0644), 0);
-    EXPECT_EQ(Get("locked.ini"), "[A]\r\nx=1\r\n");
+    // root reads every file: this runs as an ordinary user
+    qvtest::RunAsOrdinaryUser([&] {
+        Put("locked.ini", "[A]\r\nx=1\r\n");
+        ASSERT_EQ(::chmod(Path("locked.ini").c_str(), 0), 0);
+        EXPECT_FALSE(plat::ProfileWriteString("A", "y", "2", Path("locked.ini").c_str()));
+        ASSERT_EQ(::chmod(Path("locked.ini").c_str(), 0644), 0);
+        EXPECT_EQ(Get("locked.ini"), "[A]\r\nx=1\r\n");
+    }, {dir_});
 }
 
 // A file whose times are well in the past, so the read cache trusts them.

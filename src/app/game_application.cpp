@@ -14,6 +14,8 @@
 #include "game/level_data.h"
 #include "game/session.h"
 #include "game/update.h"
+#include "app/command_line.h"
+#include "app/options_screen.h"
 #include "app/slot_screen.h"
 #include "persist/saved_games.h"
 #include "persist/scores.h"
@@ -22,6 +24,7 @@
 #include "platform/gfx.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "platform/window_icon.h"
 #include "scene/camera.h"
 #include "scene/hud.h"
 #include "scene/level_geometry.h"
@@ -123,6 +126,13 @@ void PlayNextTrack() {
 
 Game_Application::Game_Application() {
     LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
+    LogMessage(StartUpLogLine().c_str(), 0);  // the version and the folders in use
+    // a game killed in the middle of a write left its temporary file behind
+    if (int stale = plat::RemoveStaleReplaceFiles(".")) {
+        FixedText<128> line;
+        line.format("Removed %d temporary file(s) left by an interrupted write", stale);
+        LogMessage(line.c_str());
+    }
     LevelStartedHook = PrepareLevelScene;
     LevelBonusHook = NoteLevelBonus;
     WindowTitle = "Quorvale 3.0";
@@ -193,6 +203,7 @@ HResult Game_Application::OnCreateDeviceObjects() {
     ScreenWidth = static_cast<unsigned>(w);
     ScreenHeight = static_cast<unsigned>(h);
 
+    plat::SetWindowIcon("quorvale.png");
     ShowLoadingScreen(window, device);
 
     if (!MainWindow) {
@@ -203,16 +214,7 @@ HResult Game_Application::OnCreateDeviceObjects() {
         plat::SleepMs(2000);
         Midi.InitMidi();
         for (const char* track : MidiTrackNames) Midi.LoadMidiTrack(track);
-        if (!JoystickPresent) {
-            int x = 0, y = 0;
-            uint32_t buttons = 0;
-            plat::JoystickCaps caps;
-            JoystickPresent = plat::JoystickGetPosition(x, y, buttons) && plat::JoystickGetCaps(caps) ? 1 : 0;
-            if (JoystickPresent && x == caps.xMax && y == caps.yMax)
-                JoystickPresent = 0;
-            else if (JoystickPresent)
-                JoystickPresent = plat::JoystickCapture(MainWindow, 20) ? 1 : 0;
-        }
+        ProbeJoystick();
     }
 
     RegisterMeshImages(device, "Graphics\\");
@@ -266,6 +268,7 @@ HResult Game_Application::OnRender() {
         MenuOptions.Draw();
         Sprites.DrawString(MenuOptions.GetTextX("txtPlayer"), MenuOptions.GetTextY("txtPlayer"),
                            MenuOptions.GetTextSize("txtPlayer"), 0xFFFFFFFF, 1, PlayerModel ? "Boy" : "Girl");
+        DrawOptionsExtras();
         break;
     case SCREEN_HIGH_SCORES:
         DrawMenuScene(device);
@@ -287,11 +290,7 @@ HResult Game_Application::OnRender() {
 
     DrawMessageBox();  // over the screen it belongs to
 
-    if (plat::IsKeyDown(Vk::F1)) {
-        FixedText<32> fps;
-        fps.format("FPS: %d", static_cast<int>(FramesPerSecond));
-        Sprites.DrawString(0.1f, 0.03f, 0.04f, 0xFFFFFFFF, 1, fps.c_str());
-    }
+    if (plat::IsKeyDown(Vk::F1)) DrawFrameRate(FramesPerSecond);
     device->EndScene();
     return begin;
 }

@@ -12,6 +12,7 @@
 #include "game/player.h"
 #include "game/session.h"
 #include "game/update.h"
+#include "app/options_screen.h"
 #include "app/slot_screen.h"
 #include "core/log.h"
 #include "persist/saved_games.h"
@@ -141,6 +142,9 @@ void OptionsAction(const char* a, Game_Application& app) {
         }
     } else if (!std::strcmp(a, "procJoystick")) {
         JoystickEnabled = MenuOptions.IsChecked("btnJoystick");
+        if (JoystickEnabled) ProbeJoystick();  // one may have been plugged in since the start
+    } else if (!std::strcmp(a, "procLanguage")) {
+        ChooseNextLanguage();
     } else if (!std::strcmp(a, "procPlayer")) {
         PlayerModel = PlayerModel == 0 ? 1 : 0;
         FixedText<16> v;

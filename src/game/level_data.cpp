@@ -20,8 +20,15 @@ MissionLoadReport Report;
 // record and nothing is logged.
 bool CountOnly = false;
 
+// A huge broken file would give a warning for every few lines: the first
+// ones of each file read say enough.
+LogLimiter MissionWarnings(20);
+
 void Warn(const char* text) {
-    if (!CountOnly) LogMessage(text);
+    if (CountOnly) return;
+    FixedText<512> notice;
+    notice.format("WARNING: mission file %s: more than 20 warnings; the rest are not logged", Report.fileName.c_str());
+    MissionWarnings.Log(text, notice.c_str());
 }
 
 // Reads a mission file line by line and token by token from one position,
@@ -352,6 +359,7 @@ LevelData& ActiveLevel() {
 }
 
 int LoadMissionFileFrom(const char* path) {
+    MissionWarnings.Reset();
     Report = MissionLoadReport{};
     Report.fileName.assign(path ? path : "");
     LevelCount = 0;

@@ -638,6 +638,10 @@ void CloseMidi() {
     CloseOutput();
 }
 
+double MidiFileSeconds(const uint8_t* data, size_t size) {
+    return MidiSeconds(std::vector<uint8_t>(data, data + (data ? size : 0)));
+}
+
 MidiHandle MidiLoad(const char* gamePath) {
     if (!g_open || !g_midiOpen || !gamePath || !*gamePath) return 0;
     std::vector<uint8_t> bytes;

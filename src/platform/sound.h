@@ -21,6 +21,7 @@
 // The SDL audio driver can be chosen by the environment (SDL_AUDIODRIVER):
 // tests use "dummy", or "disk" with SDL_DISKAUDIOFILE to capture the output.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -121,6 +122,9 @@ bool OpenMidi();
 void CloseMidi();
 // Loads a standard MIDI file; 0 when it cannot be loaded or MIDI is not open.
 MidiHandle MidiLoad(const char* gamePath);
+// The length of one pass through a standard MIDI file in seconds, as
+// MidiLoad reads it; -1 when the bytes are not one (tests, the fuzzer).
+double MidiFileSeconds(const uint8_t* data, size_t size);
 void MidiFree(MidiHandle track);
 // Starts the track at once, replacing any other; it plays 1 + repeats times.
 bool MidiPlay(MidiHandle track, int repeats);

@@ -26,6 +26,8 @@ int32_t KeyParam(bool wasDown, bool up);
 void PollJoystick();
 // Gamepad menu presses due now (PadButtonDown), while a window exists.
 void PollPad();
+// The hook the display-loss handler of the SDL back end calls (may be null).
+DisplayLostHook DisplayLost();
 
 }  // namespace plat::detail
 

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "core/settings.h"
+#include "platform/files.h"
 #include "platform/window.h"
 #include "ui/number_text.h"
 
@@ -43,14 +46,23 @@ CSpriteManager::~CSpriteManager() {
 void CSpriteManager::SetDevice(WindowHandle w, Device* d) {
     window = w;
     device = d;
+    failedNames.clear();  // what failed may load on this device
 }
+
+namespace {
+constexpr size_t kMaxFailedNames = 64;
+}  // namespace
 
 Texture* CSpriteManager::GetTexture(const char* name) {
     if (!name || !name[0]) return nullptr;  // no file has an empty name
     for (unsigned i = 0; i < textureCount; ++i)
         if (textureNames[i] == name) return textures[i];
+    for (const std::string& n : failedNames)
+        if (n == name) return nullptr;  // failed before: not opened again every frame
+    const bool full = textureCount >= kMaxTextures;
     LoadTexture("", name);
     if (textureCount > 0 && textureNames[textureCount - 1] == name) return textures[textureCount - 1];
+    if (!full && device && failedNames.size() < kMaxFailedNames) failedNames.emplace_back(name);
     return nullptr;
 }
 
@@ -80,7 +92,17 @@ void CSpriteManager::LoadTexture(const char* prefix, const char* name) {
         t = device->CreateTextureFromFile(full.c_str(), options);
     }
     if (!t) {
-        line.format("Loading image: '%s' ... FAILED", full.c_str());
+        const char* why = "not an image that can be read";
+        size_t len = std::strlen(full.c_str());
+        if (!fits)
+            why = "the name is too long";
+        else if (len == 0 || full.c_str()[len - 1] == '\\' || full.c_str()[len - 1] == '/')
+            why = "no file name after the folder";
+        else if (!device)
+            why = "no graphics device";
+        else if (!plat::FileExists(full.c_str()))
+            why = "no such file";
+        line.format("Loading image: '%s' ... FAILED (%s)", full.c_str(), why);
         LogMessage(line.c_str());
         return;
     }
@@ -99,6 +121,7 @@ int CSpriteManager::DeleteAllTextures() {
         }
     }
     textureCount = 0;
+    failedNames.clear();  // a new device: every name is tried again
     fontTexture = nullptr;  // released with the rest; LoadFont selects it again
     LogMessage("CSpriteManager::DeleteAllTextures()");
     return 0;
@@ -234,32 +257,68 @@ int CSpriteManager::FindSymbol(unsigned char ch) const {
     return hit ? static_cast<int>(hit - symbolList.c_str()) : -1;
 }
 
+void CSpriteManager::ImageLabelSize(Texture* image, float size, uint32_t flags, float& w, float& h) const {
+    int W, H, tw, th;
+    GetClientSize(W, H);
+    GetTextureSize(image, tw, th);
+    if (flags & TEXT_PIXEL_EXACT) {
+        w = SafeDiv(static_cast<float>(tw), static_cast<float>(W));
+        h = SafeDiv(static_cast<float>(th), static_cast<float>(H));
+    } else {
+        h = size;
+        // an image that did not load has no proportions: zero width
+        w = size * SafeDiv(static_cast<float>(tw), static_cast<float>(th)) *
+            SafeDiv(static_cast<float>(H), static_cast<float>(W));
+    }
+}
+
+float CSpriteManager::GlyphCellWidth(float size, uint32_t flags) const {
+    int W, H, tw, th;
+    GetClientSize(W, H);
+    GetTextureSize(fontTexture, tw, th);
+    const float cw = static_cast<float>(tw) / FontColumns;
+    const float ch = static_cast<float>(th) / FontRows;
+    if (flags & TEXT_PIXEL_EXACT) return SafeDiv(cw, static_cast<float>(W));
+    return SafeDiv(size * SafeDiv(cw, static_cast<float>(W)), SafeDiv(ch, static_cast<float>(H)));
+}
+
+float CSpriteManager::MeasureGlyphs(const char* str, float S, int* index, float* width) const {
+    float total = 0;
+    for (size_t i = 0; str[i] && i < 255; ++i) {
+        index[i] = FindSymbol(static_cast<unsigned char>(str[i]));
+        width[i] = index[i] >= 0 && index[i] < static_cast<int>(kMaxGlyphs) ? glyphWidths[index[i]] * S : S / 2;
+        total += width[i];
+    }
+    return total;
+}
+
+float CSpriteManager::TextWidth(float size, uint32_t flags, const char* text) {
+    if (!text || !text[0]) return 0;
+    FixedText<256> str;
+    const char* translated = GetLanguageText(text);
+    str.assign(translated && translated[0] ? translated : text);
+    if (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga")) {
+        float w, h;
+        ImageLabelSize(GetTexture(str.c_str()), size, flags, w, h);
+        return w;
+    }
+    if (!fontTexture) return 0;
+    int index[256];
+    float width[256];
+    return MeasureGlyphs(str.c_str(), GlyphCellWidth(size, flags), index, width);
+}
+
 int CSpriteManager::DrawString(float x, float y, float size, Color colour, uint32_t flags, const char* text) {
     if (!text || !text[0]) return 0;
     FixedText<256> str;
     const char* translated = GetLanguageText(text);
     str.assign(translated && translated[0] ? translated : text);
 
-    int W, H;
-    GetClientSize(W, H);
-
     if (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga")) {
         Texture* t = GetTexture(str.c_str());
-        int tw, th;
-        GetTextureSize(t, tw, th);
         float w, h;
-        uint32_t spriteFlags;
-        if (flags & TEXT_PIXEL_EXACT) {
-            w = SafeDiv(static_cast<float>(tw), static_cast<float>(W));
-            h = SafeDiv(static_cast<float>(th), static_cast<float>(H));
-            spriteFlags = SPRITE_BLEND | SPRITE_PIXEL_EXACT;
-        } else {
-            h = size;
-            // an image that did not load has no proportions: zero width
-            w = size * SafeDiv(static_cast<float>(tw), static_cast<float>(th)) *
-                SafeDiv(static_cast<float>(H), static_cast<float>(W));
-            spriteFlags = SPRITE_BLEND;
-        }
+        ImageLabelSize(t, size, flags, w, h);
+        const uint32_t spriteFlags = (flags & TEXT_PIXEL_EXACT) ? SPRITE_BLEND | SPRITE_PIXEL_EXACT : SPRITE_BLEND;
         float shift = w / 2;
         if (flags & TEXT_RIGHT)
             shift = -w / 2;
@@ -270,26 +329,12 @@ int CSpriteManager::DrawString(float x, float y, float size, Color colour, uint3
     }
 
     if (!fontTexture || !device) return 0;
-    int tw, th;
-    GetTextureSize(fontTexture, tw, th);
     const int columns = FontColumns, rows = FontRows;
-    float cw = static_cast<float>(tw) / columns;
-    float ch = static_cast<float>(th) / rows;
-    float S;
-    if (flags & TEXT_PIXEL_EXACT)
-        S = SafeDiv(cw, static_cast<float>(W));
-    else
-        S = SafeDiv(size * SafeDiv(cw, static_cast<float>(W)), SafeDiv(ch, static_cast<float>(H)));
-
+    const float S = GlyphCellWidth(size, flags);
     const size_t n = str.size();
     int index[256];
     float width[256];
-    float total = 0;
-    for (size_t i = 0; i < n; ++i) {
-        index[i] = FindSymbol(static_cast<unsigned char>(str[i]));
-        width[i] = index[i] >= 0 && index[i] < static_cast<int>(kMaxGlyphs) ? glyphWidths[index[i]] * S : S / 2;
-        total += width[i];
-    }
+    const float total = MeasureGlyphs(str.c_str(), S, index, width);
 
     float pen = 0;
     for (size_t i = 0; i < n; ++i) {
