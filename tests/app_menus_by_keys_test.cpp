@@ -55,8 +55,9 @@ TEST_F(MenusByKeys, TheFirstKeyShowsTheFocusAndEnterFollowsIt) {
     char v[256];
     ASSERT_EQ(ReadSetting("OPTIONS", "btnSound", v), 1);
     EXPECT_STREQ(v, "0");
-    // Change, the two sliders and Back follow the check boxes
-    for (const char* next : {"btnMusic", "btnJoystick", "btnChangePlayer", "MusicVolume", "SfxVolume", "btnClose"}) {
+    // the two "Change" buttons, the two sliders and Back follow the check boxes
+    for (const char* next :
+         {"btnMusic", "btnJoystick", "btnChangePlayer", "btnChangeLanguage", "MusicVolume", "SfxVolume", "btnClose"}) {
         game.Key(Vk::Tab);
         EXPECT_EQ(Focused(MenuOptions), next);
     }
