@@ -235,7 +235,6 @@ void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint
     if (CurrentScreen == SCREEN_MAIN_MENU) {
         if (escape) {
             // Esc does not quit at once: it shows the way out
-            SetMenuKeysActive(true);
             MenuMain.SetFocus("btnExit");
             return;
         }
@@ -268,7 +267,6 @@ void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint
             if (!g_keyTaken)
                 HighScores.HandleMessage(packet.window, packet.message, packet.p1, packet.p2, 0, packet.cursorX,
                                          packet.cursorY);
-            ReportScoreWrites();
             // while a name is typed the keys are the name's: the menu has the mouse
             const bool key = message == Msg::KeyDown || message == Msg::Char;
             if (!key && !g_keyTaken) HighScoresAction(MenuHighScores.HandleMessage(packet));
