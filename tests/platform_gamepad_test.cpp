@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/clock.h"
@@ -92,6 +93,53 @@ TEST_F(SdlPad, AnUnknownPadIsReadRaw) {
     EXPECT_EQ(Held(), Pad::Bit(Pad::Up));
 }
 
+
+// A real window: the pad's presses arrive through the message pump.
+TEST(SdlPadInAWindow, PressesArriveAsMessagesAndAHeldDirectionRepeats) {
+    if (plat::script::Active()) GTEST_SKIP() << "the scripted back end is selected in this process";
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display";
+    // the test's window may not get the keyboard focus (no window manager)
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    if (SDL_NumJoysticks() > 0) GTEST_SKIP() << "a real joystick is plugged in";
+    plat::WindowSettings ws;
+    ws.title = "pad test";
+    ASSERT_NE(plat::CreateGameWindow(ws), nullptr) << plat::LastWindowError();
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joy = SDL_JoystickOpen(index);
+    auto collect = [](uint32_t ms) {
+        std::vector<Message> out;
+        const uint32_t start = plat::Milliseconds();
+        while (plat::Milliseconds() - start < ms) {
+            Message m;
+            while (plat::PeekMessage(m))
+                if (m.id == Msg::PadButtonDown) out.push_back(m);
+            SDL_Delay(5);
+        }
+        return out;
+    };
+    collect(50);
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+    std::vector<Message> m = collect(150);
+    ASSERT_EQ(m.size(), 1u);  // a button does not repeat
+    EXPECT_EQ(m[0].p1, Pad::Accept);
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_PRESSED);
+    m = collect(Pad::kRepeatDelayMs + 3 * Pad::kRepeatMs);
+    ASSERT_GE(m.size(), 2u);
+    EXPECT_LE(m.size(), 6u);  // no burst: one repeat per 120 ms at most
+    for (const Message& d : m) EXPECT_EQ(d.p1, Pad::Down);
+    EXPECT_EQ(m[0].p2, 0);
+    EXPECT_NE(m[1].p2 & (1 << 30), 0);
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_RELEASED);
+    EXPECT_TRUE(collect(150).empty());
+    SDL_JoystickClose(joy);
+    SDL_JoystickDetachVirtual(index);
+    plat::DestroyGameWindow();
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+}
 
 // ---- the scripted back end ----
 
