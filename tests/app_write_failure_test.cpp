@@ -52,6 +52,16 @@ void PlayThroughTheFailures(Driver& game, const char* reason) {
     game.Click(MenuOptions, "btnMusic");  // told once per visit
     EXPECT_FALSE(MessageBoxShown());
     game.Key(Vk::Escape);
+    // the next visit tells again; the language changes for the run all the same
+    game.Click(MenuMain, "procOptions");
+    game.Click(MenuOptions, "procLanguage");
+    EXPECT_STREQ(LanguageName.c_str(), "DEUTSCH");
+    ASSERT_TRUE(MessageBoxShown());
+    EXPECT_STREQ(MessageBoxLine(0), "The options could not be saved.");
+    game.Key(Vk::Return);
+    game.Click(MenuOptions, "procLanguage");
+    EXPECT_STREQ(LanguageName.c_str(), "ENGLISH");
+    game.Key(Vk::Escape);
 
     // saving over a game: the save screen stays and shows the old game again
     CurrentScreen = SCREEN_SELECT_GAME;

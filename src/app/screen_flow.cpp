@@ -121,7 +121,8 @@ void SelectGameAction(const char* a) {
     if (!std::strcmp(a, "procClose")) CurrentScreen = SCREEN_MAIN_MENU;
 }
 
-int g_playerWriteFailures = 0;
+// Option writes of the shell itself that failed (the player, the language).
+int g_shellWriteFailures = 0;
 
 void OptionsAction(const char* a, Game_Application& app) {
     if (!std::strcmp(a, "procSoundMode")) {
@@ -144,12 +145,12 @@ void OptionsAction(const char* a, Game_Application& app) {
         JoystickEnabled = MenuOptions.IsChecked("btnJoystick");
         if (JoystickEnabled) ProbeJoystick();  // one may have been plugged in since the start
     } else if (!std::strcmp(a, "procLanguage")) {
-        ChooseNextLanguage();
+        if (!ChooseNextLanguage()) ++g_shellWriteFailures;
     } else if (!std::strcmp(a, "procPlayer")) {
         PlayerModel = PlayerModel == 0 ? 1 : 0;
         FixedText<16> v;
         v.format("%d", PlayerModel);
-        if (!WriteSetting("OPTIONS", "btnPlayer", v.c_str())) ++g_playerWriteFailures;
+        if (!WriteSetting("OPTIONS", "btnPlayer", v.c_str())) ++g_shellWriteFailures;
     } else if (!std::strcmp(a, "procClose")) {
         CurrentScreen = SCREEN_MAIN_MENU;
     }
@@ -253,7 +254,7 @@ void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint
             return;
         }
         OptionsAction(Ask(MenuOptions, packet), app);
-        ReportOptionWrites(std::exchange(MenuOptions.writeFailures, 0) + std::exchange(g_playerWriteFailures, 0));
+        ReportOptionWrites(std::exchange(MenuOptions.writeFailures, 0) + std::exchange(g_shellWriteFailures, 0));
     }
     if (CurrentScreen == SCREEN_HIGH_SCORES) {
         if (HighScores.nameEntry) {
