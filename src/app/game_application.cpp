@@ -9,6 +9,7 @@
 #include "core/shell.h"
 #include "core/utility.h"
 #include "audio/midi.h"
+#include "audio/volumes.h"
 #include "audio/sound_manager.h"
 #include "audio/wave_bank.h"
 #include "game/level_data.h"
@@ -214,6 +215,7 @@ HResult Game_Application::OnCreateDeviceObjects() {
         plat::SleepMs(2000);
         Midi.InitMidi();
         for (const char* track : MidiTrackNames) Midi.LoadMidiTrack(track);
+        ApplyVolumes();  // the options' sliders and check boxes
         ProbeJoystick();
     }
 
