@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "app/slot_screen.h"
+#include "audio/sound_manager.h"
 #include "core/settings.h"
 #include "fixtures/app/app_driver.h"
 #include "persist/saved_games.h"
@@ -65,6 +66,7 @@ TEST_F(MenusByKeys, TheFirstKeyShowsTheFocusAndEnterFollowsIt) {
     game.Key(Vk::Right);
     ASSERT_EQ(ReadSetting("OPTIONS", "SfxVolume", v), 1);
     EXPECT_STREQ(v, "0.800000");
+    EXPECT_FLOAT_EQ(SoundManager.SfxVolume, 0.8f);  // heard at once, as a drag is
     game.Key(Vk::Escape);  // Esc is "Back"
     EXPECT_EQ(CurrentScreen, SCREEN_MAIN_MENU);
 }
