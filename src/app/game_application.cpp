@@ -36,6 +36,7 @@
 #include "scene/particles.h"
 #include "ui/menu.h"
 #include "ui/menus.h"
+#include "ui/message_box.h"
 #include "ui/sprite_manager.h"
 
 namespace {
@@ -145,12 +146,17 @@ Game_Application::Game_Application() {
     // every game is recorded; its replay is kept with the high scores
     ReplayFinishedHook = SaveFinishedReplay;
     NameConfirmedHook = NoteEntryNamed;
+    LevelBonusHook = NoteLevelBonus;
     WindowTitle = "Quorvale 3.0";
     UseDepthBuffer = 1;
     CreationWidth = 800;
     CreationHeight = 600;
 
     LoadAllMenus();
+    LoadMessageBox();
+    CloseMessageBox();
+    SetMenuKeysActive(false);
+    ClearHudCaptions();
     Windowed = MenuOptions.IsChecked("btnFullScreen") ? 0 : 1;
     JoystickEnabled = MenuOptions.IsChecked("btnJoystick") ? 1 : 0;
     SoundEnabled = MenuOptions.IsChecked("btnSound") ? 1 : 0;
@@ -168,6 +174,7 @@ Game_Application::Game_Application() {
     }
 
     if (!HighScores.Load() && !WatchOnlyRun) HighScores.Save();
+    HighScores.saveFailures = 0;  // logged; nothing of the player's is lost yet
 }
 
 HResult Game_Application::OnInit() {
@@ -270,9 +277,16 @@ HResult Game_Application::OnRender() {
     switch (CurrentScreen) {
     case SCREEN_MAIN_MENU: DrawMenuScene(device); MenuMain.Draw(); break;
     case SCREEN_SELECT_GAME: DrawMenuScene(device); MenuSelectGame.Draw(); break;
-    case SCREEN_PLAYING: DrawGameScreen(device); break;
+    case SCREEN_PLAYING:
+        DrawGameScreen(device);
+        DrawHudNotice();
+        break;
     case SCREEN_GAME_END: DrawEndScreen(device); break;
-    case SCREEN_PAUSE: DrawGameScreen(device); MenuPause.Draw(); break;
+    case SCREEN_PAUSE:
+        DrawGameScreen(device);
+        MenuPause.Draw();
+        DrawHudNotice();
+        break;
     case SCREEN_OPTIONS:
         DrawMenuScene(device);
         MenuOptions.Draw();
@@ -283,6 +297,9 @@ HResult Game_Application::OnRender() {
     case SCREEN_HIGH_SCORES:
         DrawMenuScene(device);
         HighScores.SetTable(static_cast<unsigned>(GameType - 1));
+        // while a name is typed: the hint, and the keys are the name's
+        MenuHighScores.ShowElement("txtNameHint", HighScores.nameEntry != 0);
+        MenuHighScores.keysOff = HighScores.nameEntry != 0;
         UpdateWatchButtons();
         MenuHighScores.Draw();
         HighScores.Draw(0.28f, 0.032f, 0.29f, 0.33f, 0.65f);
@@ -298,6 +315,7 @@ HResult Game_Application::OnRender() {
     }
 
     if (Watching()) DrawWatchCaption();
+    DrawMessageBox();  // over the screen it belongs to
 
     if (plat::IsKeyDown(Vk::F1)) DrawFrameRate(FramesPerSecond);
     device->EndScene();
