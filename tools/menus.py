@@ -130,7 +130,8 @@ def options():
     m = Menu("menu-options.xml", "options", bg="vignette.tga")
     title(m, "Options", y=0.09, size=0.08)
     m.image("panel_options.tga", 0.5, 0.515, 0.625, 0.74)
-    y = 0.215
+    # the rows sit in the middle of the panel: as much room above as below
+    y = 0.2525
     for name, text, action in [("btnFullScreen", "Full screen", "procFullScreenMode"),
                                ("btnSound", "Sound effects", "procSoundMode"),
                                ("btnMusic", "Music", "procMusicMode"),
@@ -138,16 +139,16 @@ def options():
         m.check(name, text, action, 0.3, y)
         y += 0.07
     # shown beside the joystick's box while it is ticked and no joystick answers
-    m.anchor("txtJoystickNote", 0.49, 0.425, 0.028, align="left")
-    for yc, label, anchor, name, action in [(0.505, "Player:", "txtPlayer", "btnChangePlayer", "procPlayer"),
-                                            (0.58, "Language:", "txtLanguage", "btnChangeLanguage", "procLanguage")]:
+    m.anchor("txtJoystickNote", 0.49, 0.4625, 0.028, align="left")
+    for yc, label, anchor, name, action in [(0.5425, "Player:", "txtPlayer", "btnChangePlayer", "procPlayer"),
+                                            (0.6175, "Language:", "txtLanguage", "btnChangeLanguage", "procLanguage")]:
         m.text(label, 0.2775, yc, 0.036, align="left")
         m.anchor(anchor, 0.505, yc, 0.042)
         m.button(name, "Change", action, 0.675, yc, w=0.19, h=0.06, small=True)
-    m.text("Music volume", 0.2775, 0.665, 0.032, align="left")
-    m.slider("MusicVolume", "procMusicVolume", 0.625, 0.665)
-    m.text("Effects volume", 0.2775, 0.74, 0.032, align="left")
-    m.slider("SfxVolume", "procSfxVolume", 0.625, 0.74)
+    m.text("Music volume", 0.2775, 0.7025, 0.032, align="left")
+    m.slider("MusicVolume", "procMusicVolume", 0.625, 0.7025)
+    m.text("Effects volume", 0.2775, 0.7775, 0.032, align="left")
+    m.slider("SfxVolume", "procSfxVolume", 0.625, 0.7775)
     m.button("btnClose", "Back", "procClose", 0.5, 0.94, w=0.225, h=0.073, small=True)
     return m
 
@@ -158,14 +159,15 @@ def high_scores():
     m.anchor("txtGameType", 0.5, 0.195, 0.055)
     m.arrow("btnPrevious", "procPrevious", False, 0.21, 0.195)
     m.arrow("btnNext", "procNext", True, 0.79, 0.195)
-    m.image("panel_scores.tga", 0.5, 0.5, 0.575, 0.5)
+    # wide enough on the right for the Watch buttons beside the scores
+    m.image("panel_scores.tga", 0.53, 0.5, 0.66, 0.5)
     # shown only while a name is typed
     m.text("New high score? Type your name and press Enter.", 0.5, 0.79, 0.028, name="txtNameHint")
     # a Watch button beside each place (the rows of the table the shell draws:
     # y = 0.28 + place x 0.04); the shell hides those without a replay and
     # draws their label
     for place in range(1, 11):
-        m.button("btnWatch%d" % place, "", "procWatch%d" % place, 0.86, 0.28 + place * 0.04, w=0.12, h=0.034,
+        m.button("btnWatch%d" % place, "", "procWatch%d" % place, 0.785, 0.28 + place * 0.04, w=0.09, h=0.034,
                  small=True)
     m.button("btnClear", "Clear", "procClear", 0.36, 0.89, w=0.225, h=0.073, small=True)
     m.button("btnClose", "Close", "procClose", 0.64, 0.89, w=0.225, h=0.073, small=True)

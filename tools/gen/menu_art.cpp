@@ -278,7 +278,7 @@ bool MakeMenuArt(const Paths& p) {
     put("panel_main.tga", Panel(340, 380));
     put("panel_wide.tga", Panel(660, 380));
     put("panel_options.tga", Panel(500, 444));
-    put("panel_scores.tga", Panel(460, 300));
+    put("panel_scores.tga", Panel(528, 300));
     put("panel_pause.tga", Panel(320, 330));
     put("panel_page.tga", Panel(700, 440));
     put("panel_slots.tga", Panel(576, 380));
