@@ -91,6 +91,25 @@ TEST_F(MeshRegistryTest, FailedLoadRegistersNothing) {
     EXPECT_EQ(FindMesh("absent.x"), nullptr);
 }
 
+TEST_F(MeshRegistryTest, BrokenMeshFilesAreSkippedWithOneLineEach) {
+    // The reproducers of meshes that once took the game down at start.
+    const char* broken[] = {"broken_mesh_huge_alloc.x", "broken_mesh_huge_count.x", "broken_mesh_zip_bomb.x"};
+    for (const char* name : broken)
+        std::filesystem::copy_file(std::string(QV_FIXTURES "/platform/") + name, std::string("Graphics/") + name);
+    WriteX("Graphics/good.x", TestModel(), false);
+    LoadMeshes("Graphics\\");
+    EXPECT_EQ(MeshCount, 1u);
+    EXPECT_NE(FindMesh("good.x"), nullptr);
+    std::ifstream in("applog.htm", std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* name : broken) {
+        size_t lines = 0;
+        for (size_t at = log.find(name); at != std::string::npos; at = log.find(name, at + 1)) ++lines;
+        EXPECT_EQ(lines, 1u) << name << " in\n" << log;
+        EXPECT_EQ(FindMesh(name), nullptr);
+    }
+}
+
 class MeshFileForms : public MeshRegistryTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(MeshFileForms, GeometryComesOutAsTheFileHasIt) {
