@@ -202,6 +202,13 @@ public:
 // Its canvas has the window's client size (plat::GetClientSize).
 std::unique_ptr<Device> CreateGlDevice(bool depthBuffer, std::string* error);
 
+// Draw counts of the OpenGL device's last presented frame: the draws asked
+// for and the GL draws they became; false on any other device.
+struct DeviceStats {
+    uint32_t draws = 0, glDraws = 0;
+};
+bool GetDeviceStats(Device& device, DeviceStats& out);
+
 // Reads back the OpenGL device's canvas as drawn so far (BGRA, row 0 on top,
 // before scaling); false on any other device.
 bool ReadCanvasPixels(Device& device, Image& out);

@@ -352,6 +352,8 @@ public:
     }
     HResult Present() override {
         Flush();
+        lastStats_ = frameStats_;
+        frameStats_ = DeviceStats{};
         ShowCanvas();
         plat::SwapWindow();
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -377,6 +379,7 @@ public:
 
     // Sends the joined draws waiting in the batch.
     void Flush();
+    DeviceStats LastStats() const { return lastStats_; }
 
 private:
     void Capture(VertexFormat format, DrawState& out) const;
@@ -412,6 +415,7 @@ private:
     Uniforms u_{};
     GlCache cache_;
     UniformCache uc_;
+    DeviceStats frameStats_, lastStats_;
 };
 
 GLuint Compile(GLenum type, const char* src, std::string* error) {
@@ -898,6 +902,7 @@ HResult GlDevice::DrawIndexedTriangles(VertexFormat format, const void* vertices
     if (HResult bad = gfxstate::CheckTriangleList(format, vertices, vertexCount, indices, indexCount, &stride);
         Failed(bad))
         return bad;
+    ++frameStats_.draws;
     DrawState st;
     Capture(format, st);
     bool join = !batchIndices_.empty() && batchVertexCount_ + vertexCount <= 65536 &&
@@ -929,6 +934,7 @@ void GlDevice::Flush() {
     size_t ioff = 0;
     Stream(batchVertices_.data(), batchVertices_.size(), stride, batchIndices_.data(),
            sizeof(uint16_t) * batchIndices_.size(), &base, &ioff);
+    ++frameStats_.glDraws;
     glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(batchIndices_.size()), GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(ioff), base);
     batchVertices_.clear();
@@ -1034,6 +1040,13 @@ std::unique_ptr<Device> CreateGlDevice(bool depthBuffer, std::string* error) {
     auto d = std::make_unique<GlDevice>(depthBuffer, w, h);
     if (!d->Init(error)) return nullptr;
     return d;
+}
+
+bool GetDeviceStats(Device& device, DeviceStats& out) {
+    auto* gl = dynamic_cast<GlDevice*>(&device);
+    if (!gl) return false;
+    out = gl->LastStats();
+    return true;
 }
 
 bool ReadCanvasPixels(Device& device, Image& out) {
