@@ -19,6 +19,10 @@
 
 #include "app/game_application.h"
 #include "core/shell.h"
+#include "core/utility.h"
+#include "game/enemies.h"
+#include "game/pickups.h"
+#include "game/player.h"
 #include "game/session.h"
 #include "platform/clock.h"
 #include "platform/gfx.h"
@@ -89,10 +93,79 @@ void Round(Kind& k, int frames, F&& frame) {
     k.wall.push_back((w1 - w0) / frames);
 }
 
+// A fixed scene of the level for comparing pictures between builds: the
+// intro over, one enemy of each kind, a bonus of each kind, the shield on.
+void SetUpFixedScene() {
+    SceneBrightness = 1;
+    CameraLift = 0;
+    Player.height = StandHeight;
+    ShieldStart = 0;
+    ShieldDuration = 10;
+    LevelTime = 1;
+    int made = 0;
+    for (uint32_t i = 0; i < PickupCount && made < 10; i += 7, ++made) {
+        Pickup& p = Pickups[i];
+        if (made < 5) {
+            Actor& e = Enemies[made];
+            e = Actor{};
+            e.type = made + 1;
+            e.presence = 1;
+            BoardPoint c = CellCentre(p.column, p.row);
+            e.x = c.x;
+            e.y = c.y;
+            e.height = StandHeight;
+            e.angle = 0.7f * made;
+            EnemyCount = made + 1;
+        } else {
+            p.kind = made - 3;  // points, lives, time, shield, freeze
+            p.height = StandHeight;
+        }
+    }
+}
+
+bool WritePpm(const std::string& path, const Image& img) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", img.width, img.height);
+    for (size_t i = 0; i + 3 < img.bgra.size(); i += 4) {
+        unsigned char rgb[3] = {img.bgra[i + 2], img.bgra[i + 1], img.bgra[i]};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+    return true;
+}
+
+// Writes the fixed scene's play, pause and main-menu frames as PPM files.
+int Dump(FrameBench& app, const std::string& dir) {
+    SetUpFixedScene();
+    Device* device = app.GetDevice();
+    struct Shot {
+        ScreenId screen;
+        const char* name;
+    } shots[] = {{SCREEN_PLAYING, "play"}, {SCREEN_PAUSE, "paused"}, {SCREEN_MAIN_MENU, "menu"}};
+    for (const Shot& s : shots) {
+        CurrentScreen = s.screen;
+        for (int warm = 0; warm < 2; ++warm) {  // the second frame, after any first-use work
+            AppTime = 1.234f;
+            app.OnRender();
+            Image img;
+            if (warm == 1 && (!ReadCanvasPixels(*device, img) || !WritePpm(dir + "/" + s.name + ".ppm", img))) {
+                std::fprintf(stderr, "bench_frame: could not write %s/%s.ppm\n", dir.c_str(), s.name);
+                return 1;
+            }
+            device->Present();
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    // bench_frame [rounds] | bench_frame --dump FOLDER
+    std::string dumpTo;
+    if (argc > 2 && std::string(argv[1]) == "--dump") dumpTo = fs::absolute(argv[2]).string();
+    int rounds = argc > 1 && dumpTo.empty() ? std::max(1, std::atoi(argv[1])) : 7;
     const int frames = 30;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "bench_frame: no display (run under xvfb-run)\n");
@@ -113,7 +186,17 @@ int main(int argc, char** argv) {
     // A game of the first campaign, played into its first level until the
     // level's intro is over (the real update, real time).
     GameType = 1;
+    if (!dumpTo.empty()) RandomSeed(12345);  // the same shield sparks in every build
     NewGame();
+    if (!dumpTo.empty()) {
+        int r = Dump(app, dumpTo);
+        fs::path dir = fs::current_path();
+        std::error_code ec;
+        fs::current_path("/", ec);
+        app.HandleMessage(app.GetWindow(), Msg::Close, 0, 0);
+        fs::remove_all(dir, ec);
+        return r;
+    }
     float t = 0;
     uint32_t start = plat::Milliseconds();
     while (plat::Milliseconds() - start < 2500) {
