@@ -1084,6 +1084,17 @@ void GlDevice::ApplyUniforms(Program& p, const DrawState& s, bool instanced) {
     if (ar != p.alphaRef) glUniform1f(p.u.alphaRef, p.alphaRef = ar);
 }
 
+void WriteUnsynchronized(GLenum target, size_t at, size_t bytes, const void* data) {
+    void* p = glMapBufferRange(target, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes),
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (!p) {
+        glBufferSubData(target, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes), data);
+        return;
+    }
+    std::memcpy(p, data, bytes);
+    glUnmapBuffer(target);
+}
+
 bool GlDevice::Stream(const void* vertices, size_t vbytes, size_t stride, const uint16_t* indices, size_t ibytes,
                       GLint* baseVertex, size_t* indexOffset) {
     // Vertices: at a multiple of the stride so that a base vertex reaches them.
@@ -1097,7 +1108,9 @@ bool GlDevice::Stream(const void* vertices, size_t vbytes, size_t stride, const 
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboSize_), nullptr, GL_STREAM_DRAW);
         vpos = 0;
     }
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vpos), static_cast<GLsizeiptr>(vbytes), vertices);
+    // Written where no queued draw reads (the buffer is renewed when it
+    // wraps), so the driver need not wait for the draws in flight.
+    WriteUnsynchronized(GL_ARRAY_BUFFER, vpos, vbytes, vertices);
     vboPos_ = vpos + vbytes;
     *baseVertex = static_cast<GLint>(vpos / stride);
 
@@ -1111,7 +1124,7 @@ bool GlDevice::Stream(const void* vertices, size_t vbytes, size_t stride, const 
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboSize_), nullptr, GL_STREAM_DRAW);
         ipos = 0;
     }
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(ipos), static_cast<GLsizeiptr>(ibytes), indices);
+    WriteUnsynchronized(GL_ELEMENT_ARRAY_BUFFER, ipos, ibytes, indices);
     iboPos_ = ipos + ibytes;
     *indexOffset = ipos;
     return true;
