@@ -504,6 +504,45 @@ TEST_F(GlDeviceTest, MipChainOfFiveLevelsAveragesMinifiedTextures) {
     EXPECT_EQ(dev_->GetTexture(0), nullptr);
 }
 
+TEST_F(GlDeviceTest, MipChainsAreMadeOnlyWhereADrawSamplesThemShrunk) {
+    // Sprites shown at their size or larger never sample a mip level, so
+    // their chain is not made; a sprite shown smaller, a scene draw, makes it.
+    Unlit2D();
+    Image img;
+    img.width = img.height = 64;
+    img.bgra.assign(64 * 64 * 4, 200);
+    dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::Linear);
+    Texture* sprite = dev_->CreateTexture(img, TextureOptions{});
+    Texture* shrunk = dev_->CreateTexture(img, TextureOptions{});
+    Texture* scene = dev_->CreateTexture(img, TextureOptions{});
+    Texture* noMipFilter = dev_->CreateTexture(img, TextureOptions{});
+    dev_->SetTexture(0, sprite);
+    Sprite(9.5f, 9.5f, 73.5f, 73.5f, 0xFFFFFFFFu);    // 1:1
+    Sprite(99.5f, 9.5f, 227.5f, 137.5f, 0xFFFFFFFFu);  // twice the size
+    dev_->SetTexture(0, shrunk);
+    Sprite(9.5f, 199.5f, 41.5f, 231.5f, 0xFFFFFFFFu);  // half the size
+    dev_->SetTexture(0, noMipFilter);
+    dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::None);
+    Sprite(299.5f, 199.5f, 331.5f, 231.5f, 0xFFFFFFFFu);
+    dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::Linear);
+    dev_->SetTexture(0, scene);
+    dev_->SetTransform(TransformState::World, MatrixIdentity());
+    dev_->SetTransform(TransformState::View, MatrixIdentity());
+    dev_->SetTransform(TransformState::Projection, MatrixIdentity());
+    QuadVertex q[4] = {{-0.9f, -0.9f, 0.5f, 0xFFFFFFFFu, 0, 1}, {-0.8f, -0.9f, 0.5f, 0xFFFFFFFFu, 1, 1},
+                       {-0.9f, -0.8f, 0.5f, 0xFFFFFFFFu, 0, 0}, {-0.8f, -0.8f, 0.5f, 0xFFFFFFFFu, 1, 0}};
+    ASSERT_EQ(dev_->DrawIndexedTriangles(VertexFormat::Quad, q, 4, kQuadIdx, 6), kOk);
+    dev_->EndScene();
+    EXPECT_EQ(TextureLevelsMade(*dev_, sprite), 1);
+    EXPECT_EQ(TextureLevelsMade(*dev_, noMipFilter), 1);
+    EXPECT_EQ(TextureLevelsMade(*dev_, shrunk), 5);
+    EXPECT_EQ(TextureLevelsMade(*dev_, scene), 5);
+    EXPECT_RGB_NEAR(Probe(40, 40), 200, 200, 200, 1);  // level 0 shows where no chain is needed
+    dev_->BeginScene();
+}
+
 TEST_F(GlDeviceTest, TexturesFromFiles) {
     auto dir = std::filesystem::temp_directory_path() / ("qv_gl_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

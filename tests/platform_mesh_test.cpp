@@ -367,12 +367,15 @@ TEST_F(MeshTest, TextureRegistryLifecycle) {
     EXPECT_EQ(t->Width(), 2);
     EXPECT_EQ(TextureRegistry::Find("a.tga")->Width(), 4);
     EXPECT_EQ(d.LiveTextures(), 2u);
-    // the file is not read again on restore: it may be gone
-    std::filesystem::remove(dir_ / "a.bmp");
+    // the decoded pixels are not kept once uploaded: a restore after an
+    // invalidation reads the file again (and fails while it is gone)
+    std::filesystem::rename(dir_ / "a.bmp", dir_ / "away.bmp");
     ASSERT_EQ(TextureRegistry::InvalidateAll(), kOk);
     EXPECT_EQ(d.LiveTextures(), 0u);
     EXPECT_EQ(TextureRegistry::Find("a.bmp"), nullptr);
     RecordingDevice d2;
+    EXPECT_EQ(TextureRegistry::Restore("a.bmp", &d2), kNotFound);
+    std::filesystem::rename(dir_ / "away.bmp", dir_ / "a.bmp");
     ASSERT_EQ(TextureRegistry::Restore("a.bmp", &d2), kOk);
     EXPECT_EQ(d2.LiveTextures(), 1u);
     // a device that goes away takes its textures with it

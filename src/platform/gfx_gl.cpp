@@ -1369,6 +1369,13 @@ bool GetDeviceStats(Device& device, DeviceStats& out) {
     return true;
 }
 
+int TextureLevelsMade(Device& device, Texture* texture) {
+    if (!dynamic_cast<GlDevice*>(&device)) return 0;
+    auto* t = dynamic_cast<GlTexture*>(texture);
+    if (!t) return 0;
+    return t->mipsBuilt ? t->levels : 1;
+}
+
 bool ReadCanvasPixels(Device& device, Image& out) {
     auto* gl = dynamic_cast<GlDevice*>(&device);
     if (!gl) return false;

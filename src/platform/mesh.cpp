@@ -18,8 +18,9 @@ namespace {
 
 struct RegisteredTexture {
     std::string name;  // file name as registered
+    std::string path;  // search path + name when it was registered
     uint32_t stage = 0;
-    Image image;       // decoded at creation; the device texture is made from it
+    Image image;       // decoded at creation; freed once the device texture is made
     Texture* texture = nullptr;
     Device* device = nullptr;
 };
@@ -53,6 +54,12 @@ RegisteredTexture* FindEntry(const char* fileName) {
     return nullptr;
 }
 
+void DropTexture(RegisteredTexture& t) {
+    if (t.texture && t.device) ReleaseFileTexture(t.device, t.texture);
+    t.texture = nullptr;
+    t.device = nullptr;
+}
+
 }  // namespace
 
 namespace TextureRegistry {
@@ -65,9 +72,13 @@ HResult Create(const char* fileName, uint32_t stage, bool prefer32Bit) {
     if (FindEntry(fileName)) return kOk;
     RegisteredTexture t;
     t.name = BaseName(fileName);
+    t.path = g_searchPath + fileName;
     t.stage = stage;
-    std::string path = g_searchPath + fileName;
-    if (!LoadImageFile(path.c_str(), t.image)) return plat::FileExists(path.c_str()) ? kFail : kNotFound;
+    // decoded ahead on a worker thread when the caller asked for it
+    bool prefetched = false;
+    bool ok = TakePrefetchedImage(t.path.c_str(), t.image, &prefetched);
+    if (!prefetched) ok = LoadImageFile(t.path.c_str(), t.image);
+    if (!ok) return plat::FileExists(t.path.c_str()) ? kFail : kNotFound;
     g_textures.push_back(std::move(t));
     return kOk;
 }
@@ -76,32 +87,31 @@ HResult Restore(const char* fileName, Device* device) {
     if (!device) return kInvalidArg;
     RegisteredTexture* t = FindEntry(fileName);
     if (!t) return kNotFound;
-    if (t->texture && t->device == device) device->ReleaseTexture(t->texture);
     // a texture of another device went with that device
-    t->texture = nullptr;
-    t->device = nullptr;
+    if (t->device != device) t->texture = nullptr, t->device = nullptr;
+    DropTexture(*t);
+    // One level (the registry's textures have no mip chain), shared with
+    // anyone else drawing the same file; the decoded pixels go once it is
+    // made (a later restore reads the file again).
     TextureOptions opt;
     opt.mipLevels = 1;
-    Texture* tex = device->CreateTexture(t->image, opt);
-    if (!tex) return kOutOfMemory;
+    Texture* tex = AcquireFileTexture(device, t->path.c_str(), opt, &t->image);
+    t->image = Image{};
+    if (!tex) return plat::FileExists(t->path.c_str()) ? kOutOfMemory : kNotFound;
     t->texture = tex;
     t->device = device;
     return kOk;
 }
 
 HResult InvalidateAll() {
-    for (RegisteredTexture& t : g_textures) {
-        if (t.texture && t.device) t.device->ReleaseTexture(t.texture);
-        t.texture = nullptr;
-        t.device = nullptr;
-    }
+    for (RegisteredTexture& t : g_textures) DropTexture(t);
     return kOk;
 }
 
 HResult Destroy(const char* fileName) {
     RegisteredTexture* t = FindEntry(fileName);
     if (!t) return kNotFound;
-    if (t->texture && t->device) t->device->ReleaseTexture(t->texture);
+    DropTexture(*t);
     g_textures.erase(g_textures.begin() + (t - g_textures.data()));
     return kOk;
 }
@@ -112,6 +122,7 @@ void ForgetDevice(Device* device) {
         t.texture = nullptr;
         t.device = nullptr;
     }
+    gfxfiles::ForgetDevice(device);
 }
 
 Texture* Find(const char* fileName) {

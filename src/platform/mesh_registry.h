@@ -9,3 +9,8 @@ class Device;
 namespace TextureRegistry {
 void ForgetDevice(Device* device);
 }
+
+namespace gfxfiles {
+// Drops the shared file textures of a device that is going away.
+void ForgetDevice(Device* device);
+}

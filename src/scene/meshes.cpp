@@ -87,10 +87,47 @@ void ReleaseMeshes() {
     ++MeshRegistryGeneration;
 }
 
+namespace {
+bool SameFileName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void CollectTextures(const MeshFrame* f, std::vector<std::string>& out) {
+    if (!f) return;
+    for (const MeshPart& part : f->meshes)
+        for (const MeshMaterial& m : part.materials)
+            if (!m.textureFile.empty()) out.push_back(m.textureFile);
+    for (const auto& c : f->children) CollectTextures(c.get(), out);
+}
+}  // namespace
+
+std::vector<std::string> MeshTextureNames() {
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < MeshCount && i < kMaxMeshes; ++i)
+        if (MeshSlots[i]) CollectTextures(MeshSlots[i]->Root(), names);
+    return names;
+}
+
 void RegisterMeshImages(Device* device, const char* folder) {
     if (!folder) folder = "";
     TextureRegistry::SetSearchPath(folder);
     MeshImageCount = 0;
+    // Only the images a loaded mesh's material names: nothing else would
+    // ever be found through the registry.
+    const std::vector<std::string> used = MeshTextureNames();
+    auto isUsed = [&](const std::string& name) {
+        for (const std::string& u : used)
+            if (SameFileName(u, name)) return true;
+        return false;
+    };
+    std::vector<std::string> chosen;
     for (const char* ext : {"*.bmp", "*.tga"}) {
         std::string pattern = std::string(folder) + ext;
         for (const std::string& name : plat::ListFiles(pattern.c_str())) {
@@ -98,15 +135,24 @@ void RegisterMeshImages(Device* device, const char* folder) {
                 LogSkipped("image", name.substr(0, 200).c_str(), "skipped: name too long");
                 continue;
             }
-            if (MeshImageCount >= kMaxMeshImages) {
-                // Registering it would leave a texture nobody releases.
-                LogSkipped("image", name.c_str(), "skipped: more than 200 mesh images");
-                continue;
-            }
-            if (Succeeded(RegisterMeshImage(device, name.c_str())))
-                MeshImageNames[MeshImageCount++].assign(name.c_str());
+            if (isUsed(name)) chosen.push_back(name);
         }
     }
+    // decoded side by side on worker threads, uploaded here one by one
+    std::vector<std::string> paths;
+    for (const std::string& name : chosen) paths.push_back(std::string(kMeshImageFolder) + name);
+    PrefetchImages(paths);
+    for (const std::string& name : chosen) {
+        if (MeshImageCount >= kMaxMeshImages) {
+            // Registering it would leave a texture nobody releases.
+            LogSkipped("image", name.c_str(), "skipped: more than 200 mesh images");
+            continue;
+        }
+        if (Succeeded(RegisterMeshImage(device, name.c_str())))
+            MeshImageNames[MeshImageCount++].assign(name.c_str());
+    }
+    // anything not taken (skipped past the list) is dropped
+    DropPrefetchedImages(paths);
     TextureRegistry::SetSearchPath("");
 }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/fixed_text.h"
 #include "platform/gfx.h"
@@ -35,7 +37,10 @@ MeshFile* FindMesh(const char* name);
 HResult DrawMesh(Device* device, MeshFile* mesh);
 void ReleaseMeshes();
 
-// Registers every folder + "*.bmp", then "*.tga", with the texture registry.
+// The texture file names the materials of the loaded meshes name.
+std::vector<std::string> MeshTextureNames();
+// Registers the folder's "*.bmp", then "*.tga", files that a loaded mesh's
+// material names (letter case aside) with the texture registry.
 void RegisterMeshImages(Device* device, const char* folder);
 HResult RegisterMeshImage(Device* device, const char* fileName);
 // Invalidates all registry textures and destroys the registered ones; the OR
