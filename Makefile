@@ -18,7 +18,7 @@ test: build
 	@bash scripts/run-tests.sh $(BUILD)
 
 bench: build
-	@for b in $(BUILD)/bench_*; do [ -x $$b ] && $$b; done
+	@bash bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/fixed_text.h"
 #include "core/log.h"
@@ -87,6 +89,51 @@ void ShowLoadingScreen(WindowHandle window, Device* device) {
     if (device) device->Present();
 }
 
+// The images the first screen draws (the main menu, its fonts, the board of
+// the level behind it): decoded on worker threads while the loading screen
+// shows.
+std::vector<std::string> FirstScreenImages() {
+    std::vector<std::string> paths;
+    auto add = [&](const char* p) {
+        if (p && *p) paths.push_back(p);
+    };
+    const CMenu& m = MenuMain;
+    add(m.bgImage.c_str());
+    add(m.buttonFont.c_str());
+    add(m.buttonOverFont.c_str());
+    for (int i = 0; i < m.imageCount && i < static_cast<int>(m.images.size()); ++i) add(m.images[i].img.c_str());
+    for (int i = 0; i < m.textCount && i < static_cast<int>(m.texts.size()); ++i) add(m.texts[i].font.c_str());
+    for (int i = 0; i < m.buttonCount && i < static_cast<int>(m.buttons.size()); ++i) {
+        const MenuButton& b = m.buttons[i];
+        for (const auto* img : {&b.outImg, &b.overImg, &b.outImgChecked, &b.overImgChecked}) add(img->c_str());
+    }
+    add("Graphics\\font01.tga");
+    const uint32_t shown = CurrentLevel >= 1 && CurrentLevel <= LevelCount ? CurrentLevel : 1;
+    if (shown < Levels.size())
+        for (const auto& t : Levels[shown].textures) {
+            if (t.name.empty()) continue;
+            FixedText<300> path;
+            path.format("Graphics\\%s", t.name.c_str());
+            add(path.c_str());
+        }
+    return paths;
+}
+
+// Draws the first menu frame once into the back buffer, unseen (nothing is
+// presented), so that its textures, mip chains and shaders are made while
+// the loading screen still shows. The frame's one change to the game state
+// (the shown level) is put back; the real first frame makes it itself.
+void PrepareFirstFrame(Device* device) {
+    const uint32_t level = CurrentLevel;
+    device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f);
+    device->BeginScene();
+    device->SetRenderState(RenderState::Lighting, 0);
+    DrawMenuScene(device);
+    MenuMain.Draw();
+    device->EndScene();
+    CurrentLevel = level;
+}
+
 uint32_t SystemTicks() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -153,7 +200,9 @@ HResult Game_Application::OnInit() {
     for (int& c : TrackPlayCounts) c = 0;
     SwitchScreen(SCREEN_MAIN_MENU);
     LoadMissionFile(GameType);
-    LoadMeshes("Graphics\\");
+    // read on worker threads while the window opens and the loading screen
+    // shows; the registry is filled before the mesh images are registered
+    StartLoadingMeshes("Graphics\\");
     return kOk;
 }
 
@@ -187,13 +236,15 @@ HResult Game_Application::OnCreateDeviceObjects() {
     ScreenHeight = static_cast<unsigned>(h);
 
     ShowLoadingScreen(window, device);
+    const uint32_t loadingShown = plat::Milliseconds();
+    const bool firstTime = !MainWindow;
 
-    if (!MainWindow) {
+    if (firstTime) {
         MainWindow = window;
+        PrefetchImages(FirstScreenImages());
         SoundManager.InitSoundManager();
         InitWaveBank(MainWindow);
         LoadWaveFolder("Sound\\");
-        plat::SleepMs(2000);
         Midi.InitMidi();
         for (const char* track : MidiTrackNames) Midi.LoadMidiTrack(track);
         if (!JoystickPresent) {
@@ -208,8 +259,16 @@ HResult Game_Application::OnCreateDeviceObjects() {
         }
     }
 
+    FinishLoadingMeshes();
     RegisterMeshImages(device, "Graphics\\");
     Sprites.LoadFont("Graphics\\font01.tga");
+    if (firstTime) {
+        PrepareFirstFrame(device);
+        // The loading screen stays at least 2 seconds; the loading above
+        // happened within them.
+        const uint32_t spent = plat::Milliseconds() - loadingShown;
+        if (spent < 2000) plat::SleepMs(2000 - spent);
+    }
     return kOk;
 }
 

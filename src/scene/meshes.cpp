@@ -1,6 +1,9 @@
 #include "scene/meshes.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -36,18 +39,75 @@ void LogSkipped(const char* what, const char* name, const char* why) {
 }
 }  // namespace
 
-void LoadMeshes(const char* folder) {
+namespace {
+// A load begun by StartLoadingMeshes: the files in the folder's order, each
+// read by one of a few worker threads into its own object.
+struct PendingMesh {
+    std::string name;
+    std::unique_ptr<MeshFile> mesh;
+    HResult result = kFail;
+};
+struct PendingLoad {
+    std::string folder;
+    std::vector<PendingMesh> files;
+    std::vector<std::thread> workers;
+    std::atomic<size_t> next{0};
+};
+std::unique_ptr<PendingLoad> g_pending;
+}  // namespace
+
+void StartLoadingMeshes(const char* folder) {
+    FinishLoadingMeshes();
     ReleaseMeshes();  // a second load must not leave the first one's objects behind
     if (!folder) folder = "";
+    auto load = std::make_unique<PendingLoad>();
+    load->folder = folder;
     std::string pattern = std::string(folder) + "*.x";
     for (const std::string& name : plat::ListFiles(pattern.c_str())) {
-        if (!FitsName(name)) {
-            LogSkipped("mesh", name.substr(0, 200).c_str(), "skipped: name too long");
+        PendingMesh m;
+        m.name = name;
+        load->files.push_back(std::move(m));
+    }
+    PendingLoad* l = load.get();
+    auto work = [l]() {
+        for (size_t i = l->next++; i < l->files.size(); i = l->next++) {
+            PendingMesh& m = l->files[i];
+            if (!FitsName(m.name)) continue;  // refused when registered
+            m.mesh = std::make_unique<MeshFile>();
+            m.result = m.mesh->Load((l->folder + m.name).c_str());
+        }
+    };
+    unsigned n = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    n = std::min<unsigned>(n, static_cast<unsigned>(std::max<size_t>(1, l->files.size())));
+    for (unsigned i = 0; i < n; ++i) l->workers.emplace_back(work);
+    g_pending = std::move(load);
+}
+
+void FinishLoadingMeshes() {
+    if (!g_pending) return;
+    std::unique_ptr<PendingLoad> load = std::move(g_pending);
+    for (std::thread& w : load->workers) w.join();
+    // registered (and logged) here, in the folder's order, as a load one by one would
+    for (PendingMesh& m : load->files) {
+        if (!FitsName(m.name)) {
+            LogSkipped("mesh", m.name.substr(0, 200).c_str(), "skipped: name too long");
             continue;
         }
-        HResult r = LoadMesh(folder, name.c_str());
-        if (Failed(r)) LogSkipped("mesh", name.c_str(), "could not be loaded");
+        HResult r = kFail;
+        if (MeshCount < kMaxMeshes && m.mesh && Succeeded(m.result)) {
+            MeshSlots[MeshCount] = std::move(m.mesh);
+            MeshNames[MeshCount].assign(m.name.c_str());
+            ++MeshCount;
+            ++MeshRegistryGeneration;
+            r = kOk;
+        }
+        if (Failed(r)) LogSkipped("mesh", m.name.c_str(), "could not be loaded");
     }
+}
+
+void LoadMeshes(const char* folder) {
+    StartLoadingMeshes(folder);
+    FinishLoadingMeshes();
 }
 
 HResult LoadMesh(const char* folder, const char* fileName) {
@@ -79,6 +139,10 @@ HResult DrawMesh(Device* device, MeshFile* mesh) {
 }
 
 void ReleaseMeshes() {
+    if (g_pending) {
+        std::unique_ptr<PendingLoad> load = std::move(g_pending);
+        for (std::thread& w : load->workers) w.join();
+    }
     for (unsigned i = 0; i < kMaxMeshes; ++i) {
         MeshSlots[i].reset();
         MeshNames[i].clear();

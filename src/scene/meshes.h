@@ -28,6 +28,11 @@ extern unsigned MeshImageCount;
 
 // Loads every folder + "*.x" file (folder ends in '\'); failures are skipped.
 void LoadMeshes(const char* folder);
+// The same in two halves: the files are read on worker threads from Start
+// on; Finish waits for them and fills the registry (and the log) in the
+// folder's order. Nothing is registered in between.
+void StartLoadingMeshes(const char* folder);
+void FinishLoadingMeshes();
 // kOk, or a negative code (kFail when the registry is full).
 HResult LoadMesh(const char* folder, const char* fileName);
 // Exact, case-sensitive; nullptr when that file was not loaded.
