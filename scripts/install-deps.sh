@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
+# "install-deps.sh deb" adds what building and checking the Debian package needs.
 set -u
 pkgs=(build-essential cmake pkg-config
   libsdl2-dev libepoxy-dev libsdl2-image-dev libsdl2-mixer-dev timgm6mb-soundfont
-  libsdl2-ttf-dev fonts-dejavu-core libtinyxml2-dev libfreetype-dev
+  libsdl2-ttf-dev fonts-dejavu-core libtinyxml2-dev libfreetype-dev zlib1g-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri xdotool)
+  xvfb xauth libgl1-mesa-dri xdotool
+  desktop-file-utils appstream man-db x11-utils)
+if [ "${1:-}" = deb ]; then pkgs+=(debhelper dpkg-dev fakeroot lintian); fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "fixtures/scene/scene_test_support.h"
 #include "scene/camera.h"
@@ -257,6 +261,162 @@ TEST_F(LevelGeometryTest, DrawsSlabThenShadowsThenBlocks) {
     EXPECT_EQ(blocks.VertexCount(), 16u);
     EXPECT_EQ(blocks.material.diffuse.b, 1.0f);
     EXPECT_EQ(device.State(RenderState::ZFunc), Cmp::LessEqual);
+}
+
+// A level with a trench of three gap cells (code 2) in row 8, one gap of
+// another code beside a block, and path everywhere else.
+LevelData GapLevel() {
+    LevelData l = MakeLevel(CELL_PATH);
+    l.map[6][8] = l.map[7][8] = l.map[8][8] = 2;
+    l.map[12][3] = 7;
+    l.map[12][2] = CELL_BLOCK;
+    return l;
+}
+
+bool GapCell(const LevelData& l, int i, int j) {
+    return i >= 0 && j >= 0 && i < 17 && j < 17 && l.map[i][j] != CELL_PATH && l.map[i][j] != CELL_BLOCK;
+}
+
+// The cell a point of the board lies in (column, row), or (-1, -1) off the board.
+std::pair<int, int> CellAt(float x, float z) {
+    const float left = 0.1f, far = 0.9f;
+    const int i = static_cast<int>(std::floor((x - left) / CellWidth));
+    const int j = static_cast<int>(std::floor((far - z) / CellDepth));
+    if (i < 0 || j < 0 || i > 16 || j > 16) return {-1, -1};
+    return {i, j};
+}
+
+// Each triangle's front side (as the device keeps it) is the side its normal shows.
+void ExpectWoundToItsNormal(const MeshVertex* v, const uint16_t* idx, uint32_t count) {
+    for (uint32_t t = 0; t + 2 < count; t += 3) {
+        const MeshVertex &a = v[idx[t]], &b = v[idx[t + 1]], &c = v[idx[t + 2]];
+        const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        EXPECT_GT(n[0] * a.nx + n[1] * a.ny + n[2] * a.nz, 0.0f) << "triangle " << t / 3;
+    }
+}
+
+TEST_F(LevelGeometryTest, TemplateFacesWindTheWayTheTestExpects) {
+    ExpectWoundToItsNormal(BlockTemplate, BlockIndices, 24);  // the blocks show, so this is the kept side
+}
+
+TEST_F(LevelGeometryTest, GapsSinkIntoPitsOfWaterWithWallsWhereTheyMeetTheBoard) {
+    WriteBmp("Graphics/gap_water.bmp", 8, 8, 0x103050);
+    const LevelData l = GapLevel();
+    BuildLevelGeometry(&device, l);
+    const LevelGeometryView g = GetLevelGeometry();
+    EXPECT_EQ(g.gapCount, 4u);
+    EXPECT_EQ(g.blockCount, 1u);  // a gap is no block
+    ASSERT_NE(g.waterTexture, nullptr);
+    EXPECT_NE(static_cast<RecordedTexture*>(g.waterTexture)->name.find("gap_water.bmp"), std::string::npos);
+    // one floor per gap; walls: the trench's far and near sides (3 + 3) and its two
+    // ends, and the four sides of the single gap, a block on one of them
+    EXPECT_EQ(g.pitFloorIndexCount, 4u * 6);
+    EXPECT_EQ(g.pitWallIndexCount, 12u * 6);
+    EXPECT_EQ(g.pitVertexCount, 16u * 4);
+    const float surface = BoardSurfaceY, bottom = BoardSurfaceY - PitDepth;
+    EXPECT_GT(bottom, BoardOrigin.y - BoardSize.y / 2);  // inside the slab
+
+    std::set<std::pair<int, int>> floors;
+    for (uint32_t k = 0; k < g.pitFloorIndexCount; k += 6) {
+        float cx = 0, cz = 0;
+        for (int q = 0; q < 6; ++q) {
+            const MeshVertex& v = g.pitVertices[g.pitFloorIndices[k + q]];
+            EXPECT_NEAR(v.y, bottom, 1e-6);
+            EXPECT_EQ(v.ny, 1.0f);
+            cx += v.x / 6;
+            cz += v.z / 6;
+        }
+        floors.insert(CellAt(cx, cz));
+    }
+    EXPECT_EQ(floors, (std::set<std::pair<int, int>>{{6, 8}, {7, 8}, {8, 8}, {12, 3}}));
+    ExpectWoundToItsNormal(g.pitVertices, g.pitFloorIndices, g.pitFloorIndexCount);
+
+    for (uint32_t k = 0; k < g.pitWallIndexCount; k += 6) {
+        float cx = 0, cy = 0, cz = 0;
+        const MeshVertex& first = g.pitVertices[g.pitWallIndices[k]];
+        for (int q = 0; q < 6; ++q) {
+            const MeshVertex& v = g.pitVertices[g.pitWallIndices[k + q]];
+            EXPECT_TRUE(Near(v.y, surface) || Near(v.y, bottom)) << v.y;
+            EXPECT_EQ(v.nx, first.nx);
+            EXPECT_EQ(v.nz, first.nz);
+            cx += v.x / 6;
+            cy += v.y / 6;
+            cz += v.z / 6;
+        }
+        EXPECT_NEAR(cy, (surface + bottom) / 2, 1e-6);
+        EXPECT_EQ(first.ny, 0.0f);
+        // a wall stands between a gap (the side its normal faces) and a cell that is no gap
+        const float step = 0.1f * CellWidth;
+        auto inside = CellAt(cx + first.nx * step, cz + first.nz * step);
+        auto outside = CellAt(cx - first.nx * step, cz - first.nz * step);
+        EXPECT_TRUE(GapCell(l, inside.first, inside.second)) << inside.first << "," << inside.second;
+        EXPECT_FALSE(GapCell(l, outside.first, outside.second)) << outside.first << "," << outside.second;
+    }
+    ExpectWoundToItsNormal(g.pitVertices, g.pitWallIndices, g.pitWallIndexCount);
+
+    // the water runs on across the trench: neighbouring floors share their texture coordinates
+    auto uvAt = [&](float x, float z) {
+        for (uint32_t k = 0; k < g.pitVertexCount; ++k) {
+            const MeshVertex& v = g.pitVertices[k];
+            if (Near(v.x, x) && Near(v.z, z) && v.ny == 1.0f) return std::make_pair(v.u, v.v);
+        }
+        ADD_FAILURE() << "no floor corner at " << x << ", " << z;
+        return std::make_pair(0.0f, 0.0f);
+    };
+    const float edgeX = 0.1f + 7 * CellWidth, edgeZ = 0.9f - 8 * CellDepth;
+    std::vector<std::pair<float, float>> shared;
+    for (uint32_t k = 0; k < g.pitVertexCount; ++k) {
+        const MeshVertex& v = g.pitVertices[k];
+        if (Near(v.x, edgeX) && Near(v.z, edgeZ) && v.ny == 1.0f) shared.push_back({v.u, v.v});
+    }
+    ASSERT_EQ(shared.size(), 2u);  // the corner of cells (6, 8) and (7, 8)
+    EXPECT_EQ(shared[0], shared[1]);
+    EXPECT_EQ(shared[0], uvAt(edgeX, edgeZ));
+    EXPECT_NE(uvAt(edgeX + CellWidth, edgeZ), shared[0]);
+}
+
+TEST_F(LevelGeometryTest, PitsAreDrawnOverTheSlabBeforeShadowsAndBlocks) {
+    WriteBmp("Graphics/gap_water.bmp", 8, 8, 0x103050);
+    BuildLevelGeometry(&device, GapLevel());
+    const LevelGeometryView g = GetLevelGeometry();
+    device.SetRenderState(RenderState::CullMode, Cull::None);
+    device.ClearLog();
+    DrawLevelGeometry(&device);
+    ASSERT_EQ(device.draws.size(), 5u);  // slab, pit floors, pit walls, shadows, blocks
+    const RecordedDraw& floor = device.draws[1];
+    const RecordedDraw& walls = device.draws[2];
+    EXPECT_EQ(device.draws[0].texture, g.slabTexture);
+    EXPECT_EQ(floor.texture, g.waterTexture);
+    EXPECT_EQ(walls.texture, g.slabTexture);
+    for (const RecordedDraw* d : {&floor, &walls}) {
+        // under the slab's top face: drawn whatever the depth, the walls facing away culled
+        EXPECT_EQ(d->State(RenderState::ZFunc), Cmp::Always);
+        EXPECT_EQ(d->State(RenderState::CullMode), Cull::CCW);
+        EXPECT_EQ(d->State(RenderState::AlphaBlendEnable), 0u);
+        EXPECT_EQ(d->format, VertexFormat::Mesh);
+    }
+    EXPECT_EQ(floor.indices.size(), g.pitFloorIndexCount);
+    EXPECT_EQ(walls.indices.size(), g.pitWallIndexCount);
+    EXPECT_LT(walls.material.diffuse.r, floor.material.diffuse.r);  // the walls darker than the water
+    EXPECT_EQ(device.draws[3].State(RenderState::ZFunc), Cmp::Always);  // the shadows, as before
+    EXPECT_EQ(device.draws[4].texture, g.blockTexture);
+    EXPECT_EQ(device.draws[4].State(RenderState::ZFunc), Cmp::LessEqual);
+    EXPECT_EQ(device.State(RenderState::ZFunc), Cmp::LessEqual);
+    EXPECT_EQ(device.State(RenderState::CullMode), Cull::None);  // as it was
+}
+
+TEST_F(LevelGeometryTest, ABoardWithoutGapsHasNoPitsAndLoadsNoWater) {
+    WriteBmp("Graphics/gap_water.bmp", 8, 8, 0x103050);
+    LevelData l = MakeLevel(CELL_PATH);
+    l.map[3][3] = CELL_BLOCK;
+    BuildLevelGeometry(&device, l);
+    const LevelGeometryView g = GetLevelGeometry();
+    EXPECT_EQ(g.gapCount, 0u);
+    EXPECT_EQ(g.pitVertexCount, 0u);
+    EXPECT_EQ(g.waterTexture, nullptr);
+    for (unsigned k = 0; k < Sprites.textureCount; ++k)
+        EXPECT_EQ(std::string(Sprites.textureNames[k].c_str()).find("gap_water"), std::string::npos);
 }
 
 TEST_F(LevelGeometryTest, MissingImagesLeaveTheBoardUntextured) {

@@ -2,6 +2,7 @@
 // enemies and the player with its shield, on the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/shell.h"
@@ -12,6 +13,7 @@
 #include "game/pickups.h"
 #include "game/player.h"
 #include "game/session.h"
+#include "scene/bridge_button.h"
 #include "scene/camera.h"
 #include "scene/meshes.h"
 #include "scene/objects.h"
@@ -248,45 +250,123 @@ TEST_F(ObjectsTest, LevelNumberPastTheTableHasNoBridges) {
     EXPECT_TRUE(device.draws.empty());
 }
 
-TEST_F(ObjectsTest, RaisedBridgeShowsOnlyItsPulsingButton) {
+// The front side of each triangle of a draw (clockwise on screen, as the
+// device keeps it) faces `outward(centroid)`: the same test as for the
+// blocks' own faces, whose corners wind that way.
+template <class Outward>
+void ExpectFacing(const RecordedDraw& d, Outward outward) {
+    const QuadVertex* v = d.Vertices<QuadVertex>();
+    for (size_t t = 0; t + 2 < d.indices.size(); t += 3) {
+        const QuadVertex &a = v[d.indices[t]], &b = v[d.indices[t + 1]], &c = v[d.indices[t + 2]];
+        const Vec3 e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
+        const Vec3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+        const Vec3 m{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
+        const Vec3 o = outward(m);
+        EXPECT_GT(n.x * o.x + n.y * o.y + n.z * o.z, 0.0f) << "triangle " << t / 3;
+    }
+}
+
+struct ButtonDraws {
+    const RecordedDraw* glow = nullptr;
+    const RecordedDraw* body = nullptr;  // socket and the plate's side
+    const RecordedDraw* face = nullptr;  // the plate's top, with the button image
+};
+
+// A button stands up from its cell: a dark socket ring on the floor, the
+// plate's side and its face at `height`, all inside the cell.
+void ExpectButtonAt(const ButtonDraws& d, int column, int row, float height) {
+    const BoardPoint c = CellCentre(column, row);
+    ASSERT_NE(d.body, nullptr);
+    ASSERT_NE(d.face, nullptr);
+    EXPECT_EQ(d.body->format, VertexFormat::Quad);
+    EXPECT_EQ(d.body->texture, nullptr);
+    EXPECT_EQ(d.body->State(RenderState::Lighting), 0u);
+    EXPECT_EQ(d.body->State(RenderState::AlphaBlendEnable), 0u);
+    float low = 1, high = 0;
+    for (uint32_t k = 0; k < d.body->VertexCount(); ++k) {
+        const QuadVertex& v = d.body->Vertices<QuadVertex>()[k];
+        EXPECT_LE(std::hypot(v.x - c.x, v.z - c.y), ButtonSocketRadius * CellSize + 1e-5f);
+        low = std::min(low, v.y);
+        high = std::max(high, v.y);
+    }
+    EXPECT_GT(low, BoardSurfaceY);  // above the floor: no fight for the same depth
+    EXPECT_NEAR(high, BoardSurfaceY + height, 1e-6);
+    for (uint32_t k = 0; k < d.face->VertexCount(); ++k) {
+        const QuadVertex& v = d.face->Vertices<QuadVertex>()[k];
+        EXPECT_LE(std::hypot(v.x - c.x, v.z - c.y), ButtonPlateRadius * CellSize + 1e-5f);
+        EXPECT_NEAR(v.y, BoardSurfaceY + height, 1e-6);
+    }
+    ASSERT_NE(d.face->texture, nullptr);
+    EXPECT_NE(static_cast<RecordedTexture*>(d.face->texture)->name.find("bridge_b.bmp"), std::string::npos);
+    EXPECT_EQ(d.face->State(RenderState::Lighting), 0u);
+    // the socket and the face look up, the side looks out of the button
+    ExpectFacing(*d.face, [](Vec3) { return Vec3{0, 1, 0}; });
+    ExpectFacing(*d.body, [&](Vec3 m) {
+        const bool flat = Near(m.y, BoardSurfaceY + 0.001f);
+        return flat ? Vec3{0, 1, 0} : Vec3{m.x - c.x, 0, m.z - c.y};
+    });
+}
+
+int Red(Color c) { return (c >> 16) & 255; }
+int Green(Color c) { return (c >> 8) & 255; }
+int Blue(Color c) { return c & 255; }
+
+TEST_F(ObjectsTest, RaisedButtonStandsUpYellowInAPulsingGlow) {
     WriteText("Graphics/bridge.x", XText(QuadMesh()));
+    WriteBmp("Graphics/bridge_b.bmp", 8, 8, 0xFFFFFF);
+    WriteBmp("Graphics/dot.bmp", 8, 8, 0xFFFFFF);
     Load();
     Levels[1].bridgeCount = 1;
     Levels[1].bridges[0] = BridgeDef{2, 4, 3, 3, 6, 8, 0, 1};
     AppTime = 0;
+    device.SetRenderState(RenderState::Lighting, 1);
     DrawButtonsAndBridges(&device);
-    ASSERT_EQ(device.draws.size(), 2u);
-    const RecordedDraw& darken = device.draws[0];
-    const RecordedDraw& add = device.draws[1];
-    EXPECT_EQ(darken.State(RenderState::SrcBlend), Blend::Zero);
-    EXPECT_EQ(darken.State(RenderState::DestBlend), Blend::InvSrcColor);
-    EXPECT_EQ(add.State(RenderState::SrcBlend), Blend::One);
-    EXPECT_EQ(add.State(RenderState::DestBlend), Blend::One);
-    EXPECT_EQ(add.State(RenderState::AlphaBlendEnable), 1u);
-    EXPECT_EQ(device.State(RenderState::AlphaBlendEnable), 0u);
-    ASSERT_NE(darken.texture, nullptr);
-    EXPECT_NE(static_cast<RecordedTexture*>(darken.texture)->name.find("bridge_b.bmp"), std::string::npos);
-    const QuadVertex* v = darken.Vertices<QuadVertex>();
+    ASSERT_EQ(device.draws.size(), 3u);  // glow, socket and side, face; no bridge while raised
+    ButtonDraws d{&device.draws[0], &device.draws[1], &device.draws[2]};
+    // the glow: the button colour added to the floor around the button
+    EXPECT_EQ(d.glow->State(RenderState::AlphaBlendEnable), 1u);
+    EXPECT_EQ(d.glow->State(RenderState::SrcBlend), Blend::One);
+    EXPECT_EQ(d.glow->State(RenderState::DestBlend), Blend::One);
+    ASSERT_NE(d.glow->texture, nullptr);
+    EXPECT_NE(static_cast<RecordedTexture*>(d.glow->texture)->name.find("dot.bmp"), std::string::npos);
     const BoardPoint c = CellCentre(6, 8);
-    const float h = CellSize / 2;
-    const float corners[4][2] = {{c.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x - h, c.y + h}, {c.x + h, c.y + h}};
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_NEAR(v[k].x, corners[k][0], 1e-6);
-        EXPECT_NEAR(v[k].z, corners[k][1], 1e-6);
-        EXPECT_NEAR(v[k].y, BoardSurfaceY + 0.003f, 1e-6);
-        EXPECT_EQ(v[k].colour, 0x7F7F7F00u);
+    for (uint32_t k = 0; k < 4; ++k) {
+        const QuadVertex& v = d.glow->Vertices<QuadVertex>()[k];
+        EXPECT_EQ(v.colour, ButtonColour(false, 1, 0));
+        EXPECT_NEAR(std::fabs(v.x - c.x), ButtonGlowRadius * CellSize, 1e-6);
+        EXPECT_GT(v.y, BoardSurfaceY);
     }
+    ExpectButtonAt(d, 6, 8, ButtonRaisedHeight);
+    const Color face = d.face->Vertices<QuadVertex>()[0].colour;
+    EXPECT_GT(Red(face), 200);
+    EXPECT_GT(Green(face), 150);
+    EXPECT_LT(Blue(face), Green(face) - 60);
+    // the face brightens and dims with the pulse
+    AppTime = 3.1415927f / 12;  // sin(6 t) = 1
+    device.ClearLog();
+    DrawButtonsAndBridges(&device);
+    ASSERT_EQ(device.draws.size(), 3u);
+    EXPECT_GT(Blue(device.draws[2].Vertices<QuadVertex>()[0].colour), Blue(face) + 30);
+    // states as they were: blending off, lighting on again
+    EXPECT_EQ(device.State(RenderState::AlphaBlendEnable), 0u);
+    EXPECT_EQ(device.State(RenderState::Lighting), 1u);
 }
 
-TEST_F(ObjectsTest, LoweredBridgeTurnsItsButtonGreenAndIsDrawn) {
+TEST_F(ObjectsTest, LoweredBridgePressesItsButtonGreenAndIsDrawn) {
     WriteText("Graphics/bridge.x", XText(QuadMesh()));
+    WriteBmp("Graphics/bridge_b.bmp", 8, 8, 0xFFFFFF);
     Load();
     Levels[1].bridgeCount = 2;
     Levels[1].bridges[0] = BridgeDef{2, 4, 3, 3, 6, 8, 1, 1};
     Levels[1].bridges[1] = BridgeDef{9, 9, 1, 5, 0, 0, 1, 0};  // no button, a column bridge
+    SceneBrightness = 0.5f;
     DrawButtonsAndBridges(&device);
-    ASSERT_EQ(device.draws.size(), 4u);  // two button passes, two bridges
-    EXPECT_EQ(device.draws[0].Vertices<QuadVertex>()[0].colour, 0xFF00FF00u);
+    ASSERT_EQ(device.draws.size(), 4u);  // the pressed button (no glow), two bridges
+    ExpectButtonAt({nullptr, &device.draws[0], &device.draws[1]}, 6, 8, ButtonPressedHeight);
+    const Color face = device.draws[1].Vertices<QuadVertex>()[0].colour;
+    EXPECT_GT(Green(face), Red(face) + 50);
+    EXPECT_GT(Green(face), Blue(face) + 50);
+    EXPECT_LE(Green(face), 128);  // dimmed with the scene
     EXPECT_EQ(device.draws[2].format, VertexFormat::Mesh);
     ExpectNear(WorldOf(device.draws[2], {0, 0, 0}), TransformCoord({0, 0, 0}, BridgeTransform(2, 3, 4, 3)));
     ExpectNear(WorldOf(device.draws[3], {1, 0, 0}), TransformCoord({1, 0, 0}, BridgeTransform(9, 1, 9, 5)));

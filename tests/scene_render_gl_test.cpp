@@ -13,6 +13,7 @@
 #include "game/player.h"
 #include "game/session.h"
 #include "platform/window.h"
+#include "scene/bridge_button.h"
 #include "scene/camera.h"
 #include "scene/level_geometry.h"
 #include "scene/meshes.h"
@@ -237,6 +238,35 @@ TEST_F(SceneRenderGl, WallShadowDarkensThePathBeyondTheBlock) {
     const uint32_t shade = AtWorld({rightEdge + 0.004f, BoardSurfaceY, c.y + 0.006f});
     const uint32_t open = AtWorld(CellTop(kSlabColumn, kSlabRow));
     EXPECT_LT(R(shade) + 15, R(open)) << std::hex << shade << " vs " << open;
+}
+
+// A gap shows the water at the bottom of its pit, not the floor around it,
+// and a button stands on its cell yellow, then green once its bridge is down.
+TEST_F(SceneRenderGl, GapsShowWaterAndButtonsShowTheirPlate) {
+    WriteBmp("Graphics/gap_water.bmp", 8, 8, 0x00A0C0);
+    Levels[1].map[7][6] = Levels[1].map[8][6] = 2;
+    Levels[1].bridgeCount = 1;
+    Levels[1].bridges[0] = BridgeDef{6, 8, 6, 6, 6, 10, 0, 1};
+    CurrentScreen = SCREEN_PLAYING;
+    AppTime = 0;
+    Frame(DrawGameScreen);
+    for (int column : {7, 8}) {
+        const BoardPoint c = CellCentre(column, 6);
+        const uint32_t water = AtWorld({c.x, BoardSurfaceY - PitDepth, c.y});
+        EXPECT_LT(R(water), 40) << std::hex << water;
+        EXPECT_GT(G(water), 90) << std::hex << water;
+        EXPECT_GT(B(water), G(water)) << std::hex << water;
+    }
+    ExpectSlab(AtWorld(CellTop(9, 6)));  // the path beside the gap
+    const uint32_t raised = AtWorld(CellTop(6, 10, ButtonRaisedHeight));
+    EXPECT_GT(R(raised), 180) << std::hex << raised;
+    EXPECT_GT(G(raised), 130) << std::hex << raised;
+    EXPECT_LT(B(raised) + 60, R(raised)) << std::hex << raised;
+    Levels[1].bridges[0].lowered = 1;
+    Frame(DrawGameScreen);
+    const uint32_t pressed = AtWorld(CellTop(6, 10, ButtonPressedHeight));
+    EXPECT_GT(G(pressed), R(pressed) + 60) << std::hex << pressed;
+    EXPECT_GT(G(pressed), B(pressed) + 60) << std::hex << pressed;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Every level of the three shipped campaigns, played by the game's own rules:
 // a small bot steers the player (by the same wish a held key gives) to the
 // nearest crystal, or to a button when no crystal can be reached, and must
-// take every crystal within the level's time. Enemies and bonuses are left
-// out, the time bonuses of the level counted as taken: this proves each
-// level can be finished, the mission checker's estimate aside.
+// take every crystal within the level's own 60 seconds. Enemies and bonuses
+// are left out, and so are the time bonuses: a creature may smash them, so a
+// level must be fair without them. This proves each level can be finished,
+// the mission checker's estimate aside.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -77,9 +78,6 @@ Result PlayLevel(const std::string& file, uint32_t level) {
     ResetAll();
     LoadMissionFileFrom(file.c_str());
     LevelData& L = Levels[level];
-    int timeBonuses = 0;
-    for (uint32_t i = 0; i < L.bonusCount; ++i)
-        if (L.bonuses[i].kind == PICKUP_TIME && L.bonuses[i].time < 60) ++timeBonuses;
     L.enemyCount = 0;
     L.bonusCount = 0;
     LevelCount = MAX_LEVELS - 1;  // the level ends with its outro, not the game's end
@@ -87,7 +85,6 @@ Result PlayLevel(const std::string& file, uint32_t level) {
     EndFade = 1;
     StartLevel(level);
     SwitchScreen(SCREEN_PLAYING);
-    TimeLimit += 30.0f * timeBonuses;
     Result r;
     r.limit = TimeLimit;
     for (int frame = 0; frame < 20000; ++frame) {

@@ -56,7 +56,7 @@ TEST_F(DataSet, EveryNamedFileIsThere) {
     std::vector<std::string> files = {
         "mission1.dat", "mission2.dat", "mission3.dat", "language.ini", "sound.ini", "config.ini",
         "Graphics/font01.tga", "Graphics/particle.bmp", "Graphics/dot.bmp", "Graphics/spark.bmp",
-        "Graphics/bridge_b.bmp", "Graphics/bridge.x", "Graphics/bonus_1.x", "Graphics/bonus_2.x",
+        "Graphics/bridge_b.bmp", "Graphics/gap_water.bmp", "Graphics/bridge.x", "Graphics/bonus_1.x", "Graphics/bonus_2.x",
         "Graphics/bonus_3.x", "Graphics/bonus_4.x", "Graphics/bonus_6.x"};
     for (const char* m : {"menu-main.xml", "menu-options.xml", "menu-selectgame.xml", "menu-highscores.xml",
                           "menu-pause.xml", "menu-ingame.xml", "menu-instructions.xml", "menu-instructions2.xml",

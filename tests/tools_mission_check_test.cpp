@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -34,6 +36,22 @@ CheckRun Check(const std::string& args) {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every occurrence of `what` in `text` replaced by `with`.
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size())
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+// Every walk fits the level's own 60 s with a tenth to spare, and the first
+// levels of each campaign leave the 30 % a new player needs (no warning).
 TEST(MissionCheck, ShippedCampaignsHaveNoErrorsAndTimeToSpare) {
     struct Campaign {
         const char* file;
@@ -41,9 +59,10 @@ TEST(MissionCheck, ShippedCampaignsHaveNoErrorsAndTimeToSpare) {
     } campaigns[] = {{"mission1.dat", 10}, {"mission2.dat", 15}, {"mission3.dat", 20}};
     for (const Campaign& c : campaigns) {
         std::string path = std::string(QV_GAME_DIR) + "/" + c.file;
-        CheckRun r = Check("--min-spare 25 " + Quoted(path));
+        CheckRun r = Check("--min-spare 10 " + Quoted(path));
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_NE(r.output.find("0 error(s)"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("0 error(s), 0 warning(s)"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find(" s of 90 s"), std::string::npos) << r.output;
         unsigned levels = 0;
         size_t at = r.output.find(" levels\n");
         ASSERT_NE(at, std::string::npos) << r.output;
@@ -101,7 +120,48 @@ TEST(MissionCheck, CrystalsBehindAReachableButtonCount) {
     CheckRun r = Check("--min-spare 25 " + Quoted(kFixtures + "ok_bridge.dat"));
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("53 crystals"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("of 90 s"), std::string::npos) << r.output;  // one time bonus
+    // its time bonus is not counted
+    EXPECT_NE(r.output.find("of 60 s (72 % spare), not counting its time bonuses"), std::string::npos) << r.output;
+}
+
+// A time bonus may be smashed before the player reaches it: a walk longer
+// than 60 s is an error however many time bonuses the level schedules, and
+// the asked spare is a share of the 60 s.
+TEST(MissionCheck, TimeBonusesDoNotLengthenTheWalkingTime) {
+    qvtest::TempDir dir;
+    const std::string bonuses = "BONUSES{\n5 4 RND (0, 0)\n10 4 RND (0, 0)\n";
+    std::string slow = Replaced(ReadText(kFixtures + "slow.dat"), "BONUSES{\n", bonuses);
+    ASSERT_NE(slow.find("10 4 RND"), std::string::npos);
+    dir.Write("slow_bonus.dat", slow);
+    CheckRun r = Check(Quoted(dir.File("slow_bonus.dat")));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("64.7 s, longer than the 60 s the level gives without its time bonuses"),
+              std::string::npos)
+        << r.output;
+    dir.Write("tight_bonus.dat", Replaced(ReadText(kFixtures + "tight.dat"), "BONUSES{\n", bonuses));
+    CheckRun t = Check("--min-spare 25 " + Quoted(dir.File("tight_bonus.dat")));
+    EXPECT_EQ(t.exitCode, 1) << t.output;
+    EXPECT_NE(t.output.find("49.0 s of 60 s: only 18 % to spare (at least 25 % asked)"), std::string::npos)
+        << t.output;
+}
+
+// The first three levels of a campaign warn when they leave less than 30 %
+// of the 60 s; the same level later in the campaign does not.
+TEST(MissionCheck, FirstLevelsWithLittleSpareAreWarnedAbout) {
+    qvtest::TempDir dir;
+    const std::string level = ReadText(kFixtures + "tight.dat");  // 49.0 s of 60 s
+    ASSERT_NE(level.find("LEVEL (1)"), std::string::npos);
+    std::string campaign;
+    for (int n = 1; n <= 4; ++n) campaign += Replaced(level, "LEVEL (1)", "LEVEL (" + std::to_string(n) + ")");
+    dir.Write("campaign.dat", campaign);
+    CheckRun r = Check(Quoted(dir.File("campaign.dat")));
+    EXPECT_EQ(r.exitCode, 0) << r.output;  // a warning, not an error
+    for (int n = 1; n <= 4; ++n) {
+        std::string line = "level " + std::to_string(n) + ": warning: a first level of the campaign: the collecting "
+                                                          "walk takes 49.0 s of 60 s, only 18 % to spare";
+        EXPECT_EQ(r.output.find(line) != std::string::npos, n <= 3) << n << "\n" << r.output;
+    }
+    EXPECT_NE(r.output.find("0 error(s), 3 warning(s)"), std::string::npos) << r.output;
 }
 
 TEST(MissionCheck, LeavesNoFileInTheCurrentFolder) {

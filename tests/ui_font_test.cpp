@@ -259,6 +259,32 @@ TEST_F(FontTest, EmptyTextNoFontAndOverlongText) {
     EXPECT_TRUE(dev.draws.empty());
 }
 
+// TextWidth is the width DrawString covers: the advances of the glyphs it
+// draws (a space not in the list half a cell), the translation's, or the
+// image label's; the glyphs drawn centred start w / 2 left of the anchor.
+TEST_F(FontTest, TextWidthIsWhatDrawStringCovers) {
+    uitest::WriteTga("Graphics/title.tga", 80, 40);
+    Language("Hello=BA\r\nTitle=Graphics\\title.tga\r\n");
+    EXPECT_EQ(sm->TextWidth(kSize, 0, "AB"), 0.0f);  // no font sheet yet
+    sm->LoadFont("Graphics\\font.tga");
+    const float a = kS, b = kS / 2;  // widths 16 and 8
+    EXPECT_NEAR(sm->TextWidth(kSize, 0, "AB"), a + b, 1e-6);
+    EXPECT_NEAR(sm->TextWidth(kSize, TEXT_CENTRE, "A B"), a + kS / 2 + b, 1e-6);
+    EXPECT_NEAR(sm->TextWidth(kSize / 2, 0, "AB"), (a + b) / 2, 1e-6);
+    EXPECT_NEAR(sm->TextWidth(kSize, 0, "Hello"), b + a, 1e-6);                 // its translation "BA"
+    EXPECT_NEAR(sm->TextWidth(kSize, TEXT_PIXEL_EXACT, "AB"), 24 / 800.0f, 1e-6);  // cells at their pixel size
+    EXPECT_NEAR(sm->TextWidth(kSize, 0, "Title"), 0.15f, 1e-6);                 // the image, as drawn
+    EXPECT_EQ(sm->TextWidth(kSize, 0, ""), 0.0f);
+    for (const char* text : {"AB", "ABBA C", "Hello"}) {
+        const float w = sm->TextWidth(kSize, TEXT_CENTRE, text);
+        Draw(0.4f, TEXT_CENTRE, text);
+        ASSERT_FALSE(dev.draws.empty()) << text;
+        // the first glyph's cell is centred half its advance right of the text's left end
+        const float first = std::string(text) == "Hello" ? b : a;
+        EXPECT_NEAR(CentreX(0), 0.4f - w / 2 + first / 2, 1e-5) << text;
+    }
+}
+
 TEST_F(FontTest, ImageLabels) {
     uitest::WriteTga("Graphics/title.tga", 80, 40);
     Language("Title=Graphics\\title.tga\r\n");

@@ -110,14 +110,14 @@ def select_game():
     title(m, "Choose Your Journey")
     m.image("panel_wide.tga", 0.5, 0.52, 0.825, 0.633)
     rows = [("btnStart1", "Baby Trip", "procStart1", "pic_enemy1.tga", "10 gentle levels", "slow creatures, plenty of bonuses"),
-            ("btnStart2", "Nice Journey", "procStart2", "pic_enemy2.tga", "15 levels", "quick wanderers, ghosts and a hunter"),
+            ("btnStart2", "Nice Journey", "procStart2", "pic_enemy2.tga", "15 levels", "quick wanderers, ghosts, a hunter"),
             ("btnStart3", "Big Adventure", "procStart3", "pic_enemy5.tga", "20 levels", "tight mazes, bridges, every creature")]
     y = 0.33
     for name, text, action, pic, line1, line2 in rows:
-        m.image(pic, 0.17, y, 0.1, 0.133)
-        m.button(name, text, action, 0.39, y, w=0.3)
-        m.text(line1, 0.57, y - 0.022, 0.032, align="left")
-        m.text(line2, 0.57, y + 0.022, 0.028, align="left")
+        m.image(pic, 0.165, y, 0.095, 0.127)
+        m.button(name, text, action, 0.37, y, w=0.3)
+        m.text(line1, 0.545, y - 0.022, 0.032, align="left")
+        m.text(line2, 0.545, y + 0.022, 0.028, align="left")
         y += 0.17
     m.button("btnClose", "Back", "procClose", 0.5, 0.91, w=0.225, h=0.073, small=True)
     return m
@@ -125,24 +125,28 @@ def select_game():
 
 def options():
     m = Menu("menu-options.xml", "options", bg="vignette.tga")
-    title(m, "Options")
-    m.image("panel_options.tga", 0.5, 0.525, 0.625, 0.667)
-    y = 0.29
+    title(m, "Options", y=0.09, size=0.08)
+    m.image("panel_options.tga", 0.5, 0.515, 0.625, 0.74)
+    y = 0.215
     for name, text, action in [("btnFullScreen", "Full screen", "procFullScreenMode"),
                                ("btnSound", "Sound effects", "procSoundMode"),
                                ("btnMusic", "Music", "procMusicMode"),
                                ("btnJoystick", "Joystick", "procJoystick")]:
         m.check(name, text, action, 0.3, y)
-        y += 0.075
-    m.text("Player:", 0.28, 0.6, 0.04, align="left")
-    m.anchor("txtPlayer", 0.5, 0.6, 0.045)
-    m.button("btnChangePlayer", "Change", "procPlayer", 0.66, 0.6, w=0.16, h=0.06, small=True)
-    m.text("Music volume", 0.28, 0.7, 0.032, align="left")
-    m.slider("MusicVolume", "procMusicVolume", 0.62, 0.7)
-    m.text("Effects volume", 0.28, 0.77, 0.032, align="left")
-    m.slider("SfxVolume", "procSfxVolume", 0.62, 0.77)
-    m.text("Volumes take effect when the game starts next.", 0.5, 0.825, 0.024)
-    m.button("btnClose", "Back", "procClose", 0.5, 0.92, w=0.225, h=0.073, small=True)
+        y += 0.07
+    # shown beside the joystick's box while it is ticked and no joystick answers
+    m.anchor("txtJoystickNote", 0.49, 0.425, 0.028, align="left")
+    for yc, label, anchor, name, action in [(0.505, "Player:", "txtPlayer", "btnChangePlayer", "procPlayer"),
+                                            (0.58, "Language:", "txtLanguage", "btnChangeLanguage", "procLanguage")]:
+        m.text(label, 0.2775, yc, 0.036, align="left")
+        m.anchor(anchor, 0.505, yc, 0.042)
+        m.button(name, "Change", action, 0.675, yc, w=0.19, h=0.06, small=True)
+    m.text("Music volume", 0.2775, 0.665, 0.032, align="left")
+    m.slider("MusicVolume", "procMusicVolume", 0.625, 0.665)
+    m.text("Effects volume", 0.2775, 0.74, 0.032, align="left")
+    m.slider("SfxVolume", "procSfxVolume", 0.625, 0.74)
+    m.text("Volumes take effect when the game starts next.", 0.5, 0.81, 0.024)
+    m.button("btnClose", "Back", "procClose", 0.5, 0.94, w=0.225, h=0.073, small=True)
     return m
 
 
@@ -175,16 +179,18 @@ def pause():
 def in_game():
     m = Menu("menu-ingame.xml", "the head-up display of play")
     m.image("hud_bar.tga", 0.5, 0.05, 1.0, 0.1)
-    slots = [("icon_level.tga", "txtLevelNum", 0.085), ("pic_crystal.tga", "txtCrystalsNum", 0.285),
+    slots = [("icon_level.tga", "txtLevelNum", 0.1), ("pic_crystal.tga", "txtCrystalsNum", 0.285),
              ("pic_life.tga", "txtLivesNum", 0.47), ("pic_points.tga", "txtScoreNum", 0.655),
              ("pic_time.tga", "txtTimeNum", 0.865)]
     for icon, name, x in slots:
-        m.image(icon, x - 0.06, 0.04, 0.045, 0.06)
-        m.anchor(name, x + 0.012, 0.04, 0.045)
+        m.image(icon, x - 0.07, 0.04, 0.045, 0.06)
+        m.anchor(name, x + 0.02, 0.04, 0.045)
     m.anchor("txtFreeze", 0.11, 0.89, 0.04)
     m.anchor("txtFreezeNum", 0.11, 0.945, 0.05)
     m.anchor("txtShield", 0.89, 0.89, 0.04)
     m.anchor("txtShieldNum", 0.89, 0.945, 0.05)
+    # the frame rate (F1), right under the bar at the right, clear of the values
+    m.anchor("txtFps", 0.985, 0.13, 0.032, align="right")
     return m
 
 
@@ -264,7 +270,7 @@ def instructions():
 def slots(file, heading, hint):
     m = Menu(file, heading.lower(), bg="vignette.tga")
     title(m, heading)
-    m.image("panel_slots.tga", 0.5, 0.5, 0.7, 0.633)
+    m.image("panel_slots.tga", 0.5, 0.5, 0.72, 0.633)
     y = 0.28
     for n in range(1, 6):
         m.slot(n, y)

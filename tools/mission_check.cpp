@@ -7,9 +7,12 @@
 // level numbering, a start cell or spawn cell off the board or not on a path
 // cell, bridges whose ends are not in one row or one column (or are one
 // cell), kinds out of range, missing texture files, crystals the player
-// cannot reach, and a collecting walk that does not fit the time limit (or
-// leaves less than --min-spare percent of it). Warnings do not change the
-// exit code.
+// cannot reach, and a collecting walk that does not fit the level's own
+// 60 seconds (or leaves less than --min-spare percent of them). Time bonuses
+// are not counted: a creature may smash them, and a level must be fair
+// without them. Warnings do not change the exit code; one of them is a first
+// level of a campaign (levels 1 to 3) that leaves less than 30 % of its
+// 60 seconds to spare.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,6 +39,10 @@ constexpr float kDropTime = (0.8f - 0.228f) / 0.3f;    // drop from DropHeight a
 constexpr float kTurnTime = 0.15f;                     // a key press at a cell centre
 constexpr float kReverseTime = 0.30f;                  // turning back on the spot
 constexpr float kTimeLimit = 60.0f, kTimeBonus = 30.0f;
+// The first levels of a campaign are where a new player learns the game:
+// they keep at least this share of the 60 seconds free.
+constexpr int kFirstLevels = 3;
+constexpr float kFirstLevelSpare = 30.0f;
 
 struct Counts {
     int errors = 0, warnings = 0;
@@ -303,29 +310,35 @@ void CheckLevel(Reporter& rep, const LevelData& lv, const std::string& graphics,
     for (uint32_t i = 0; i < std::min<uint32_t>(lv.bridgeCount, MAX_LEVEL_ENTRIES); ++i)
         if (!board.lowered[i])
             rep.warning("bridge %u is never lowered: its button cannot be reached", i + 1);
-    // the collecting walk against the time limit
+    // the collecting walk against the level's own time; the time bonuses
+    // only say how long the level can last at most
     int timeBonuses = 0;
     for (uint32_t i = 0; i < std::min<uint32_t>(lv.bonusCount, MAX_LEVEL_ENTRIES); ++i)
         if (lv.bonuses[i].kind == 4 && lv.bonuses[i].time < kTimeLimit) ++timeBonuses;
-    float limit = kTimeLimit + kTimeBonus * timeBonuses;
+    const float longest = kTimeLimit + kTimeBonus * timeBonuses;
     for (uint32_t i = 0; i < std::min<uint32_t>(lv.bonusCount, MAX_LEVEL_ENTRIES); ++i)
-        if (lv.bonuses[i].time >= limit) rep.warning("bonus %u appears only after the time has run out", i + 1);
+        if (lv.bonuses[i].time >= longest) rep.warning("bonus %u appears only after the time has run out", i + 1);
     for (uint32_t i = 0; i < std::min<uint32_t>(lv.enemyCount, MAX_LEVEL_ENTRIES); ++i)
-        if (lv.enemies[i].time >= limit) rep.warning("enemy %u appears only after the time has run out", i + 1);
+        if (lv.enemies[i].time >= longest) rep.warning("enemy %u appears only after the time has run out", i + 1);
     if (unreachable) return;
     Walk w = CollectingWalk(lv);
+    const float limit = kTimeLimit;
     float t = w.seconds(), spare = 100.0f * (limit - t) / limit;
     if (!rep.quiet)
-        std::printf("%s: level %d: %d crystals, walk %d cells with %d turns: %.1f s of %.0f s (%.0f %% spare)\n",
+        std::printf("%s: level %d: %d crystals, walk %d cells with %d turns: %.1f s of %.0f s (%.0f %% spare)%s\n",
                     rep.file.c_str(), rep.level, crystals, w.steps, w.turns + w.reversals, double(t),
-                    double(limit), double(spare));
+                    double(limit), double(spare), timeBonuses ? ", not counting its time bonuses" : "");
     if (w.left) rep.error("the collecting walk left %d crystals behind", w.left);
     if (t > limit)
-        rep.error("the collecting walk takes %.1f s, longer than the %.0f s the level gives", double(t),
-                  double(limit));
+        rep.error("the collecting walk takes %.1f s, longer than the %.0f s the level gives%s", double(t),
+                  double(limit), timeBonuses ? " without its time bonuses" : "");
     else if (spare < minSpare)
         rep.error("the collecting walk takes %.1f s of %.0f s: only %.0f %% to spare (at least %.0f %% asked)",
                   double(t), double(limit), double(spare), double(minSpare));
+    if (rep.level >= 1 && rep.level <= kFirstLevels && t <= limit && spare < kFirstLevelSpare)
+        rep.warning("a first level of the campaign: the collecting walk takes %.1f s of %.0f s, only %.0f %% to "
+                    "spare (%.0f %% wanted in levels 1 to %d)",
+                    double(t), double(limit), double(spare), double(kFirstLevelSpare), kFirstLevels);
     (void)kBonusNames;
 }
 

@@ -16,6 +16,8 @@
 #include "game/level_data.h"
 #include "game/session.h"
 #include "game/update.h"
+#include "app/command_line.h"
+#include "app/options_screen.h"
 #include "app/slot_screen.h"
 #include "persist/saved_games.h"
 #include "persist/scores.h"
@@ -24,6 +26,7 @@
 #include "platform/gfx.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "platform/window_icon.h"
 #include "scene/camera.h"
 #include "scene/hud.h"
 #include "scene/level_geometry.h"
@@ -169,6 +172,7 @@ void PlayNextTrack() {
 
 Game_Application::Game_Application() {
     LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
+    LogMessage(StartUpLogLine().c_str(), 0);  // the version and the folders in use
     LevelStartedHook = PrepareLevelScene;
     WindowTitle = "Quorvale 3.0";
     UseDepthBuffer = 1;
@@ -237,6 +241,7 @@ HResult Game_Application::OnCreateDeviceObjects() {
 
     ShowLoadingScreen(window, device);
     const uint32_t loadingShown = plat::Milliseconds();
+    plat::SetWindowIcon("quorvale.png");  // after the first frame, which it would only delay
     const bool firstTime = !MainWindow;
 
     if (firstTime) {
@@ -247,16 +252,7 @@ HResult Game_Application::OnCreateDeviceObjects() {
         LoadWaveFolder("Sound\\");
         Midi.InitMidi();
         for (const char* track : MidiTrackNames) Midi.LoadMidiTrack(track);
-        if (!JoystickPresent) {
-            int x = 0, y = 0;
-            uint32_t buttons = 0;
-            plat::JoystickCaps caps;
-            JoystickPresent = plat::JoystickGetPosition(x, y, buttons) && plat::JoystickGetCaps(caps) ? 1 : 0;
-            if (JoystickPresent && x == caps.xMax && y == caps.yMax)
-                JoystickPresent = 0;
-            else if (JoystickPresent)
-                JoystickPresent = plat::JoystickCapture(MainWindow, 20) ? 1 : 0;
-        }
+        ProbeJoystick();
     }
 
     FinishLoadingMeshes();
@@ -311,6 +307,7 @@ HResult Game_Application::OnRender() {
         MenuOptions.Draw();
         Sprites.DrawString(MenuOptions.GetTextX("txtPlayer"), MenuOptions.GetTextY("txtPlayer"),
                            MenuOptions.GetTextSize("txtPlayer"), 0xFFFFFFFF, 1, PlayerModel ? "Boy" : "Girl");
+        DrawOptionsExtras();
         break;
     case SCREEN_HIGH_SCORES:
         DrawMenuScene(device);
@@ -327,11 +324,7 @@ HResult Game_Application::OnRender() {
     case SCREEN_SLOTS: DrawSlotScreen(); break;
     }
 
-    if (plat::IsKeyDown(Vk::F1)) {
-        FixedText<32> fps;
-        fps.format("FPS: %d", static_cast<int>(FramesPerSecond));
-        Sprites.DrawString(0.1f, 0.03f, 0.04f, 0xFFFFFFFF, 1, fps.c_str());
-    }
+    if (plat::IsKeyDown(Vk::F1)) DrawFrameRate(FramesPerSecond);
     device->EndScene();
     return begin;
 }

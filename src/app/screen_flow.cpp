@@ -11,6 +11,7 @@
 #include "game/player.h"
 #include "game/session.h"
 #include "game/update.h"
+#include "app/options_screen.h"
 #include "app/slot_screen.h"
 #include "persist/saved_games.h"
 #include "persist/scores.h"
@@ -74,6 +75,9 @@ void OptionsAction(const char* a, Game_Application& app) {
         }
     } else if (!std::strcmp(a, "procJoystick")) {
         JoystickEnabled = MenuOptions.IsChecked("btnJoystick");
+        if (JoystickEnabled) ProbeJoystick();  // one may have been plugged in since the start
+    } else if (!std::strcmp(a, "procLanguage")) {
+        ChooseNextLanguage();
     } else if (!std::strcmp(a, "procPlayer")) {
         PlayerModel = PlayerModel == 0 ? 1 : 0;
         FixedText<16> v;

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -22,6 +23,11 @@ namespace {
 
 script::ReplaceFault g_replaceFault = script::ReplaceFault::None;
 std::atomic<uint64_t> g_replaceCount{0};
+
+// Installed mode: the data folder (absolute) and the player's folder, which
+// is the current directory. Both empty in portable mode.
+std::string g_dataFolder;
+std::string g_userFolder;
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -115,8 +121,10 @@ std::string NativePath(const char* gamePath) {
     return s;
 }
 
-std::string ResolvePath(const char* gamePath) {
-    std::string native = NativePath(gamePath);
+namespace {
+
+// The case-blind lookup of a native path, relative to the current directory.
+std::string ResolveNative(const std::string& native) {
     if (native.empty() || Exists(native)) return native;
 
     // Walk the parts; a part that does not exist is looked for without
@@ -155,6 +163,48 @@ std::string ResolvePath(const char* gamePath) {
     return done;
 }
 
+// The part of a native path below the player's folder: a relative path as it
+// is, an absolute one inside the player's folder without that folder. False
+// for anything else (and in portable mode).
+bool BelowUserFolder(const std::string& native, std::string& rest) {
+    if (g_dataFolder.empty() || native.empty()) return false;
+    if (native[0] != '/') {
+        rest = native;
+    } else if (native.size() > g_userFolder.size() + 1 &&
+               native.compare(0, g_userFolder.size(), g_userFolder) == 0 && native[g_userFolder.size()] == '/') {
+        rest = native.substr(g_userFolder.size() + 1);
+    } else {
+        return false;
+    }
+    while (rest.compare(0, 2, "./") == 0) rest.erase(0, 2);
+    return !rest.empty() && rest != ".";
+}
+
+// Where a name the player's folder lacks is read from; "" when it is not in
+// the data folder either.
+std::string ResolveInDataFolder(const std::string& native) {
+    std::string rest;
+    if (!BelowUserFolder(native, rest)) return std::string();
+    std::string there = ResolveNative(g_dataFolder + "/" + rest);
+    return Exists(there) ? there : std::string();
+}
+
+bool OpensForWriting(const char* mode) {
+    return std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+');
+}
+
+}  // namespace
+
+std::string ResolvePath(const char* gamePath) {
+    std::string native = NativePath(gamePath);
+    std::string here = ResolveNative(native);
+    if (g_dataFolder.empty() || here.empty() || Exists(here)) return here;
+    std::string there = ResolveInDataFolder(native);
+    return there.empty() ? here : there;
+}
+
+std::string ResolveWritePath(const char* gamePath) { return ResolveNative(NativePath(gamePath)); }
+
 std::string CurrentDirectory() {
     std::vector<char> buf(512);
     for (;;) {
@@ -166,7 +216,7 @@ std::string CurrentDirectory() {
 
 bool SetCurrentDirectory(const char* path) {
     if (!path || !*path) return false;
-    return ::chdir(ResolvePath(path).c_str()) == 0;
+    return ::chdir(ResolveWritePath(path).c_str()) == 0;
 }
 
 bool FileExists(const char* gamePath) {
@@ -178,7 +228,7 @@ bool FileExists(const char* gamePath) {
 
 std::FILE* OpenFile(const char* gamePath, const char* mode) {
     if (!gamePath || !*gamePath || !mode) return nullptr;
-    std::string p = ResolvePath(gamePath);
+    std::string p = OpensForWriting(mode) ? ResolveWritePath(gamePath) : ResolvePath(gamePath);
     if (IsDirectory(p)) return nullptr;
     return std::fopen(p.c_str(), mode);
 }
@@ -220,7 +270,7 @@ bool ReplaceFile(const char* gamePath, const void* data, size_t size) {
     g_replaceFault = script::ReplaceFault::None;
     if (!gamePath || !*gamePath || (size > 0 && !data)) return false;
 
-    std::string target = ResolvePath(gamePath);
+    std::string target = ResolveWritePath(gamePath);
     // A link is kept: the file it points to is replaced.
     struct stat st;
     bool existed = false;
@@ -272,6 +322,27 @@ bool ReplaceFile(const char* gamePath, const void* data, size_t size) {
     return true;
 }
 
+namespace {
+
+// The matching regular files of one folder, appended to `names` unless a
+// name is there already in any letter case.
+void ListInto(const std::string& folderPath, const std::string& mask, std::vector<std::string>& names) {
+    DIR* d = ::opendir(folderPath.c_str());
+    if (!d) return;
+    const size_t before = names.size();
+    while (dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (!MatchPattern(mask.c_str(), e->d_name)) continue;
+        if (!IsRegularFile(folderPath + "/" + e->d_name)) continue;
+        bool known = false;
+        for (size_t i = 0; i < before && !known; ++i) known = EqualNoCase(names[i].c_str(), e->d_name);
+        if (!known) names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
 std::vector<std::string> ListFiles(const char* gamePattern) {
     std::vector<std::string> names;
     std::string pattern = NativePath(gamePattern);
@@ -284,18 +355,13 @@ std::vector<std::string> ListFiles(const char* gamePattern) {
     } else {
         folder = slash == 0 ? "/" : pattern.substr(0, slash);
         mask = pattern.substr(slash + 1);
-        folder = ResolvePath(folder.c_str());
     }
     if (mask.empty()) return names;
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return names;
-    while (dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        if (!MatchPattern(mask.c_str(), e->d_name)) continue;
-        if (!IsRegularFile(folder + "/" + e->d_name)) continue;
-        names.emplace_back(e->d_name);
-    }
-    ::closedir(d);
+    ListInto(folder == "." ? folder : ResolveNative(folder), mask, names);
+    // installed: the data folder's files that the player's folder does not override
+    std::string there = folder == "." ? (g_dataFolder.empty() ? std::string() : g_dataFolder)
+                                      : ResolveInDataFolder(folder);
+    if (!there.empty()) ListInto(there, mask, names);
     return names;
 }
 
@@ -354,6 +420,174 @@ bool ReadShortcutUrl(const char* gamePath, std::string& url) {
     url.clear();
     if (!ProfileGetString("InternetShortcut", "URL", url, gamePath)) return false;
     return !url.empty();
+}
+
+// ---- Folders of a run ----------------------------------------------------
+
+namespace {
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::string RealFolder(const std::string& path) {
+    std::string out;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        out = real;
+        std::free(real);
+    }
+    return out;
+}
+
+// Makes `folder` and its missing parents with mode 0700.
+bool MakeFolders(const std::string& folder, std::string& error) {
+    if (IsDirectory(folder)) return true;
+    for (size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos != folder.size() && folder[pos] != '/') continue;
+        std::string part = folder.substr(0, pos);
+        if (IsDirectory(part)) continue;
+        if (::mkdir(part.c_str(), 0700) != 0 && !(errno == EEXIST && IsDirectory(part))) {
+            error = "cannot make the folder " + part + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FolderHoldsAll(const std::string& folder, const std::vector<std::string>& markers) {
+    if (folder.empty() || !IsDirectory(folder)) return false;
+    for (const std::string& m : markers)
+        if (!Exists(ResolveNative(folder + "/" + m))) return false;
+    return true;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    std::string cwd = CurrentDirectory();
+    if (cwd.empty()) return path;
+    std::string rest = path;
+    while (rest.compare(0, 2, "./") == 0) rest.erase(0, 2);
+    if (rest == ".") rest.clear();
+    return rest.empty() ? cwd : (cwd == "/" ? "/" : cwd + "/") + rest;
+}
+
+std::string ExecutableFolder() {
+    std::string exe = RealFolder("/proc/self/exe");
+    if (exe.empty()) return exe;
+    return FolderOf(exe);
+}
+
+std::string UserDataHome() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // relative values are not valid and are ignored
+    if (xdg && xdg[0] == '/') return xdg;
+    std::string home;
+    const char* h = std::getenv("HOME");
+    if (h && h[0] == '/') {
+        home = h;
+    } else if (const passwd* pw = ::getpwuid(::getuid())) {
+        if (pw->pw_dir && pw->pw_dir[0] == '/') home = pw->pw_dir;
+    }
+    if (home.empty()) return home;
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    return (home == "/" ? "" : home) + "/.local/share";
+}
+
+bool UseInstalledFolders(const std::string& dataFolder, const std::string& userFolder, std::string& error) {
+    std::string data = RealFolder(AbsolutePath(dataFolder));
+    if (data.empty() || !IsDirectory(data)) {
+        error = "the data folder " + dataFolder + " cannot be read";
+        return false;
+    }
+    std::string user = AbsolutePath(userFolder);
+    if (user.empty() || user[0] != '/') {
+        error = "no folder for your files is known (set HOME or XDG_DATA_HOME)";
+        return false;
+    }
+    if (!MakeFolders(user, error)) return false;
+    if (SameFolder(user, data)) {
+        error = "the folder for your files, " + user + ", is the game's data folder";
+        return false;
+    }
+    if (::chdir(user.c_str()) != 0) {
+        error = "cannot use the folder " + user + ": " + std::strerror(errno);
+        return false;
+    }
+    g_dataFolder = data;
+    g_userFolder = CurrentDirectory();
+    return true;
+}
+
+void UsePortableFolder() {
+    g_dataFolder.clear();
+    g_userFolder.clear();
+}
+
+bool SetUpGameFolders(const FolderRequest& request, std::string& error) {
+    error.clear();
+    if (!request.dataOption.empty()) {
+        std::string dir = AbsolutePath(request.dataOption);
+        if (!IsDirectory(dir)) {
+            error = "the data folder " + request.dataOption + " is not a folder";
+            return false;
+        }
+        if (!FolderHoldsAll(dir, request.markers)) {
+            error = "the folder " + request.dataOption + " does not hold the game's data";
+            return false;
+        }
+        if (::chdir(dir.c_str()) != 0) {
+            error = "cannot use the folder " + request.dataOption + ": " + std::strerror(errno);
+            return false;
+        }
+        UsePortableFolder();
+        return true;
+    }
+    std::string cwd = CurrentDirectory();
+    bool userFolderHere = !request.userFolder.empty() && SameFolder(cwd, request.userFolder);
+    if (!cwd.empty() && !userFolderHere && FolderHoldsAll(cwd, request.markers)) {
+        UsePortableFolder();
+        return true;
+    }
+    std::string data;
+    for (const std::string& c : request.dataCandidates) {
+        if (FolderHoldsAll(c, request.markers)) {
+            data = c;
+            break;
+        }
+    }
+    if (data.empty()) {
+        error = "the game's data was not found: not in the current folder";
+        for (const std::string& c : request.dataCandidates)
+            if (!c.empty()) error += ", not in " + c;
+        error += " (start the game with --data FOLDER)";
+        return false;
+    }
+    return UseInstalledFolders(data, request.userFolder, error);
+}
+
+GameFolders CurrentGameFolders() {
+    GameFolders f;
+    f.portable = g_dataFolder.empty();
+    f.files = CurrentDirectory();
+    f.data = f.portable ? f.files : g_dataFolder;
+    return f;
+}
+
+std::string WrittenFilesFolder() { return CurrentDirectory(); }
+
+bool CopyToWrittenFiles(const char* gamePath) {
+    if (g_dataFolder.empty() || !gamePath || !*gamePath) return true;
+    std::string native = NativePath(gamePath);
+    if (Exists(ResolveNative(native))) return true;
+    std::string there = ResolveInDataFolder(native);
+    if (there.empty()) return true;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(there.c_str(), bytes)) return false;
+    return ReplaceFile(native.c_str(), bytes.data(), bytes.size());
 }
 
 namespace script {

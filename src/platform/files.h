@@ -1,6 +1,16 @@
 // Files by the game's names. The game writes paths the Windows way
 // ("Graphics\font01.tga"); a '\' in a game path is read as '/'. Every
 // relative name is relative to the current directory.
+//
+// Two ways to run (SetUpGameFolders chooses one at start):
+//  - portable: the current directory holds the data set, and everything is
+//    read from and written to it;
+//  - installed: the data set is in a read-only folder (the data folder) and
+//    the current directory is the player's own folder, where written files
+//    go. A name that the player's folder does not hold is read from the data
+//    folder, so a file dropped into the player's folder overrides the shipped
+//    one. Writes never go to the data folder.
+// Nothing above these functions needs to know which way runs.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -14,14 +24,20 @@ std::string NativePath(const char* gamePath);
 // NativePath, and where that names nothing, each missing part looked up
 // without regard to letter case (as Windows finds "Graphics\Font.TGA" for
 // "graphics/font.tga"). Parts that match nothing are kept as given.
+// Installed, a name the current directory does not hold is looked up the same
+// way in the data folder; when neither holds it, the current directory's
+// spelling is returned. This is the path to read from.
 std::string ResolvePath(const char* gamePath);
+// The path to write to: ResolvePath without the data folder.
+std::string ResolveWritePath(const char* gamePath);
 
 // The current directory (no trailing separator); empty on failure.
 std::string CurrentDirectory();
 bool SetCurrentDirectory(const char* path);
 
 bool FileExists(const char* gamePath);
-// fopen with the game path converted; nullptr on failure.
+// fopen with the game path converted; nullptr on failure. A mode that writes
+// ("w", "a" or "+") opens the ResolveWritePath file.
 std::FILE* OpenFile(const char* gamePath, const char* mode);
 // Whole file into bytes; false when it cannot be read.
 bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out);
@@ -46,6 +62,62 @@ std::vector<std::string> ListFiles(const char* gamePattern);
 bool OpenUrl(const char* url);
 // Reads the URL of an Internet shortcut file ("[InternetShortcut]" URL=...).
 bool ReadShortcutUrl(const char* gamePath, std::string& url);
+
+// ---- Folders of a run ----------------------------------------------------
+
+struct GameFolders {
+    bool portable = true;
+    std::string data;   // the data set, absolute; in portable mode the current directory
+    std::string files;  // where written files go, absolute: the current directory
+};
+
+struct FolderRequest {
+    // A folder named on the command line: portable mode there ("" for none).
+    std::string dataOption;
+    // Names (files or folders, any letter case) that show a folder holds
+    // the data set; all of them must be there.
+    std::vector<std::string> markers;
+    // Where an installed data set may be, in order; the first that holds
+    // the data is used.
+    std::vector<std::string> dataCandidates;
+    // The player's folder for the installed mode (made when missing).
+    std::string userFolder;
+};
+
+// Chooses how this run finds its files:
+//  1. dataOption given: portable in that folder (it becomes the current
+//     directory); an error when it is not a folder holding the data;
+//  2. the current directory holds the data (and is not the player's folder):
+//     portable, nothing changes;
+//  3. otherwise installed: the first data candidate that holds the data is
+//     the data folder, and the player's folder is made (mode 0700, parents
+//     too) and becomes the current directory.
+// False with a sentence in `error` when no way works (nothing is changed).
+bool SetUpGameFolders(const FolderRequest& request, std::string& error);
+// Installed mode with these folders (the player's folder is made when
+// missing and becomes the current directory). For SetUpGameFolders and tests.
+bool UseInstalledFolders(const std::string& dataFolder, const std::string& userFolder, std::string& error);
+// Back to portable mode in the current directory (tests).
+void UsePortableFolder();
+// The folders in use now. Portable: both name the current directory.
+GameFolders CurrentGameFolders();
+// The folder where the game's written files go (absolute), for files the
+// game adds beside config.ini, scores.ini, games.dat and applog.htm.
+std::string WrittenFilesFolder();
+// Whether `folder` holds every marker (names compared without regard to case).
+bool FolderHoldsAll(const std::string& folder, const std::vector<std::string>& markers);
+// Copies a file of the data folder into the written-files folder when that
+// has none of the name (installed mode only; true when nothing was needed).
+bool CopyToWrittenFiles(const char* gamePath);
+
+// The folder of the running executable (absolute), "" when unknown.
+std::string ExecutableFolder();
+// $XDG_DATA_HOME when it is set to an absolute path, otherwise
+// $HOME/.local/share (the home from the password database when HOME is not
+// set); "" when neither is known.
+std::string UserDataHome();
+// `path` made absolute against the current directory (no link resolved).
+std::string AbsolutePath(const std::string& path);
 
 namespace script {
 // Makes the next ReplaceFile fail at the given step, as a full disk or a

@@ -33,11 +33,13 @@ namespace {
 constexpr uint32_t kCells = GridColumns * GridRows;
 
 struct Geometry {
-    std::unique_ptr<MeshVertex[]> slab, blocks, shadows;
-    std::unique_ptr<uint16_t[]> blockIdx, shadowIdx;
+    std::unique_ptr<MeshVertex[]> slab, blocks, shadows, pits;
+    std::unique_ptr<uint16_t[]> blockIdx, shadowIdx, pitFloorIdx, pitWallIdx;
     uint32_t vertexCount = 0, indexCount = 0, blockCount = 0, shadowVertexCount = 0, shadowIndexCount = 0;
+    uint32_t pitVertexCount = 0, pitFloorIndexCount = 0, pitWallIndexCount = 0, gapCount = 0;
     Texture* slabTexture = nullptr;
     Texture* blockTexture = nullptr;
+    Texture* waterTexture = nullptr;
 };
 Geometry G;
 
@@ -65,6 +67,70 @@ void AddCaster(const MeshVertex* block, int first, float dx, float dz) {
     G.shadowVertexCount += 4;
     G.shadowIndexCount += 6;
 }
+
+bool IsGap(const LevelData& level, int i, int j) {
+    if (i < 0 || j < 0 || i >= GridColumns || j >= GridRows) return false;
+    const uint32_t code = level.map[i][j];
+    return code != CELL_PATH && code != CELL_BLOCK;
+}
+
+// Appends one face of a pit as seen from inside: corners top-left, top-right,
+// bottom-left, bottom-right as a viewer facing the face sees them (the
+// triangles then wind clockwise on screen, the side the device keeps).
+void AddPitFace(const Vec3 (&c)[4], const Vec3& normal, float uSpan, float vSpan, uint16_t* indices,
+                uint32_t& indexCount) {
+    const uint32_t base = G.pitVertexCount;
+    const float uv[4][2] = {{0, 0}, {uSpan, 0}, {0, vSpan}, {uSpan, vSpan}};
+    for (int k = 0; k < 4; ++k)
+        G.pits[base + k] = MeshVertex{c[k].x, c[k].y, c[k].z, normal.x, normal.y, normal.z, uv[k][0], uv[k][1]};
+    for (int k = 0; k < 6; ++k) indices[indexCount + k] = static_cast<uint16_t>(BlockIndices[k] + base);
+    G.pitVertexCount += 4;
+    indexCount += 6;
+}
+
+// Gaps (cells that are neither path nor block: what bridges span) are sunk
+// into the slab: a floor of dark water PitDepth below the surface and the
+// pit's inner walls where a gap meets a cell that is not a gap. A run of gap
+// cells makes one trench.
+void BuildPits(const LevelData& level) {
+    const float top = BoardSize.y / 2 + BoardOrigin.y;
+    const float bottom = top - PitDepth;
+    const float left = BoardOrigin.x - BoardSize.x / 2, far = BoardSize.z / 2 + BoardOrigin.z;
+    const float waterPerCell = 0.5f;  // the water image spans two cells
+    for (int j = 0; j < GridRows; ++j) {
+        for (int i = 0; i < GridColumns; ++i) {
+            if (!IsGap(level, i, j)) continue;
+            ++G.gapCount;
+            const float x0 = left + i * CellWidth, x1 = x0 + CellWidth;
+            const float z1 = far - j * CellDepth, z0 = z1 - CellDepth;  // z1: the far edge (row j - 1)
+            const Vec3 floor[4] = {{x0, bottom, z1}, {x1, bottom, z1}, {x0, bottom, z0}, {x1, bottom, z0}};
+            AddPitFace(floor, {0, 1, 0}, waterPerCell, waterPerCell, G.pitFloorIdx.get(), G.pitFloorIndexCount);
+            // the floor's texture follows the board, so a trench shows one sheet of water
+            MeshVertex* f = &G.pits[G.pitVertexCount - 4];
+            for (int k = 0; k < 4; ++k) {
+                f[k].u = (f[k].x - left) / CellWidth * waterPerCell;
+                f[k].v = (far - f[k].z) / CellDepth * waterPerCell;
+            }
+            const float depthV = PitDepth / CellWidth;
+            if (!IsGap(level, i, j - 1)) {  // far wall, facing the camera
+                const Vec3 c[4] = {{x0, top, z1}, {x1, top, z1}, {x0, bottom, z1}, {x1, bottom, z1}};
+                AddPitFace(c, {0, 0, -1}, 1, depthV, G.pitWallIdx.get(), G.pitWallIndexCount);
+            }
+            if (!IsGap(level, i, j + 1)) {  // near wall, facing away
+                const Vec3 c[4] = {{x1, top, z0}, {x0, top, z0}, {x1, bottom, z0}, {x0, bottom, z0}};
+                AddPitFace(c, {0, 0, 1}, 1, depthV, G.pitWallIdx.get(), G.pitWallIndexCount);
+            }
+            if (!IsGap(level, i - 1, j)) {  // left wall, facing right
+                const Vec3 c[4] = {{x0, top, z0}, {x0, top, z1}, {x0, bottom, z0}, {x0, bottom, z1}};
+                AddPitFace(c, {1, 0, 0}, 1, depthV, G.pitWallIdx.get(), G.pitWallIndexCount);
+            }
+            if (!IsGap(level, i + 1, j)) {  // right wall, facing left
+                const Vec3 c[4] = {{x1, top, z1}, {x1, top, z0}, {x1, bottom, z1}, {x1, bottom, z0}};
+                AddPitFace(c, {-1, 0, 0}, 1, depthV, G.pitWallIdx.get(), G.pitWallIndexCount);
+            }
+        }
+    }
+}
 }  // namespace
 
 void BuildLevelGeometry(Device* device, LevelData level) {
@@ -75,6 +141,10 @@ void BuildLevelGeometry(Device* device, LevelData level) {
     G.blockIdx.reset(new uint16_t[24 * kCells]);
     G.shadows.reset(new MeshVertex[8 * kCells]);
     G.shadowIdx.reset(new uint16_t[12 * kCells]);
+    G.pitVertexCount = G.pitFloorIndexCount = G.pitWallIndexCount = G.gapCount = 0;
+    G.pits.reset(new MeshVertex[20 * kCells]);  // a floor and at most four walls per cell
+    G.pitFloorIdx.reset(new uint16_t[6 * kCells]);
+    G.pitWallIdx.reset(new uint16_t[24 * kCells]);
     std::memcpy(G.slab.get(), BlockTemplate, sizeof(BlockTemplate));
 
     const float T = level.textures[2].repeat;
@@ -124,8 +194,11 @@ void BuildLevelGeometry(Device* device, LevelData level) {
         G.shadows[k].z += -0.01f * CellDepth;
     }
 
+    BuildPits(level);
+
     G.slabTexture = LevelTextureOf(NameText(level.textures[1].name));
     G.blockTexture = LevelTextureOf(NameText(level.textures[2].name));
+    G.waterTexture = G.gapCount ? Sprites.GetTexture(kGapWaterImage) : nullptr;
 }
 
 void DrawLevelGeometry(Device* device) {
@@ -137,6 +210,32 @@ void DrawLevelGeometry(Device* device) {
     device->SetTexture(0, G.slabTexture);
     device->SetMaterial(white);
     device->DrawIndexedTriangles(VertexFormat::Mesh, G.slab.get(), 16, BlockIndices, 24);
+    if (G.gapCount) {
+        // The pits lie inside the slab, under its top face: they are drawn
+        // over it whatever the depth, and the walls that face away from the
+        // camera are culled. Seen through the opening, floor and walls never
+        // overlap, so their own order needs no depth test.
+        uint32_t cull = Cull::CCW;
+        device->GetRenderState(RenderState::CullMode, &cull);
+        device->SetRenderState(RenderState::CullMode, Cull::CCW);
+        device->SetRenderState(RenderState::ZFunc, Cmp::Always);
+        Material water{};
+        water.diffuse = {0.85f, 0.85f, 0.85f, 1};
+        water.ambient = {0.85f, 0.85f, 0.85f, 1};
+        device->SetTexture(0, G.waterTexture);
+        device->SetMaterial(water);
+        device->DrawIndexedTriangles(VertexFormat::Mesh, G.pits.get(), G.pitVertexCount, G.pitFloorIdx.get(),
+                                     G.pitFloorIndexCount);
+        Material rock{};
+        rock.diffuse = {0.42f, 0.42f, 0.45f, 1};
+        rock.ambient = {0.32f, 0.32f, 0.36f, 1};
+        device->SetTexture(0, G.slabTexture);
+        device->SetMaterial(rock);
+        device->DrawIndexedTriangles(VertexFormat::Mesh, G.pits.get(), G.pitVertexCount, G.pitWallIdx.get(),
+                                     G.pitWallIndexCount);
+        device->SetRenderState(RenderState::ZFunc, Cmp::LessEqual);
+        device->SetRenderState(RenderState::CullMode, cull);
+    }
     DrawShadowGeometry(device, G.shadows.get(), G.shadowVertexCount, G.shadowIdx.get(), G.shadowIndexCount,
                        WallShadowPlanePoint, WallShadowPlaneNormal, WallShadowLightDirection);
     device->SetTexture(0, G.blockTexture);
@@ -166,6 +265,14 @@ LevelGeometryView GetLevelGeometry() {
     v.shadowIndexCount = G.shadowIndexCount;
     v.slabTexture = G.slabTexture;
     v.blockTexture = G.blockTexture;
+    v.pitVertices = G.pits.get();
+    v.pitVertexCount = G.pitVertexCount;
+    v.pitFloorIndices = G.pitFloorIdx.get();
+    v.pitFloorIndexCount = G.pitFloorIndexCount;
+    v.pitWallIndices = G.pitWallIdx.get();
+    v.pitWallIndexCount = G.pitWallIndexCount;
+    v.gapCount = G.gapCount;
+    v.waterTexture = G.waterTexture;
     return v;
 }
 

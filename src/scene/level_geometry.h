@@ -1,5 +1,8 @@
 // The board of the current level: the slab under the grid, one wall block per
-// block cell (all merged into one draw) and the flat shadows the blocks cast.
+// block cell (all merged into one draw), the flat shadows the blocks cast, and
+// a pit of dark water sunk into the slab on every gap cell (a cell that is
+// neither path nor block: what bridges span), so that a gap never looks like
+// a path.
 #pragma once
 #include <cstdint>
 
@@ -32,12 +35,27 @@ struct LevelGeometryView {
     uint32_t shadowIndexCount = 0;
     Texture* slabTexture = nullptr;
     Texture* blockTexture = nullptr;
+    // pits: floors (one quad per gap cell) and inner walls (where a gap
+    // meets a cell that is not a gap) share one vertex array
+    const MeshVertex* pitVertices = nullptr;
+    uint32_t pitVertexCount = 0;
+    const uint16_t* pitFloorIndices = nullptr;
+    uint32_t pitFloorIndexCount = 0;
+    const uint16_t* pitWallIndices = nullptr;
+    uint32_t pitWallIndexCount = 0;
+    uint32_t gapCount = 0;
+    Texture* waterTexture = nullptr;
 };
 LevelGeometryView GetLevelGeometry();
 
 // The unit box without back and bottom faces, and its 24 indices.
 extern const MeshVertex BlockTemplate[16];
 extern const uint16_t BlockIndices[24];
+
+// How far a gap's pit sinks into the slab (a little less than a block is
+// high), and the image of its water.
+constexpr float PitDepth = 0.014f;
+constexpr const char* kGapWaterImage = "Graphics\\gap_water.bmp";
 
 // Wall shadow plane and light (computed once at start).
 extern const Vec3 WallShadowPlanePoint;

@@ -13,6 +13,7 @@
 #include "game/pickups.h"
 #include "game/player.h"
 #include "game/session.h"
+#include "scene/bridge_button.h"
 #include "scene/camera.h"
 #include "scene/meshes.h"
 #include "scene/particles.h"
@@ -97,25 +98,7 @@ void DrawButtonsAndBridges(Device* device) {
     const LevelData& level = ActiveLevel();
     for (uint32_t i = 0; i < level.bridgeCount && i < level.bridges.size(); ++i) {
         const BridgeDef& b = level.bridges[i];
-        if (b.hasButton) {
-            const BoardPoint c = CellCentre(b.buttonColumn, b.buttonRow);
-            const float h = CellSize / 2;
-            const float y = BoardSurfaceY + 0.003f;
-            const Vec3 corners[4] = {{c.x - h, y, c.y - h}, {c.x + h, y, c.y - h}, {c.x - h, y, c.y + h},
-                                     {c.x + h, y, c.y + h}};
-            const Color colour = ButtonColour(b.lowered != 0, SceneBrightness, AppTime);
-            const Color colours[4] = {colour, colour, colour, colour};
-            Texture* image = Sprites.GetTexture("Graphics\\bridge_b.bmp");
-            device->SetRenderState(RenderState::AlphaBlendEnable, 1);
-            device->SetRenderState(RenderState::SrcBlend, Blend::Zero);
-            device->SetRenderState(RenderState::DestBlend, Blend::InvSrcColor);
-            DrawQuad(device, image, corners, QUAD_USE_COLOURS, colours);
-            device->SetRenderState(RenderState::AlphaBlendEnable, 1);
-            device->SetRenderState(RenderState::SrcBlend, Blend::One);
-            device->SetRenderState(RenderState::DestBlend, Blend::One);
-            DrawQuad(device, image, corners, QUAD_USE_COLOURS, colours);
-            device->SetRenderState(RenderState::AlphaBlendEnable, 0);
-        }
+        if (b.hasButton) DrawBridgeButton(device, b.buttonColumn, b.buttonRow, b.lowered != 0, SceneBrightness, AppTime);
         if (b.lowered) {
             device->SetTransform(TransformState::World, BridgeTransform(b.column1, b.row1, b.column2, b.row2));
             DrawMesh(device, FindMesh("bridge.x"));

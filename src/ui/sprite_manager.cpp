@@ -235,32 +235,68 @@ int CSpriteManager::FindSymbol(unsigned char ch) const {
     return hit ? static_cast<int>(hit - symbolList.c_str()) : -1;
 }
 
+void CSpriteManager::ImageLabelSize(Texture* image, float size, uint32_t flags, float& w, float& h) const {
+    int W, H, tw, th;
+    GetClientSize(W, H);
+    GetTextureSize(image, tw, th);
+    if (flags & TEXT_PIXEL_EXACT) {
+        w = SafeDiv(static_cast<float>(tw), static_cast<float>(W));
+        h = SafeDiv(static_cast<float>(th), static_cast<float>(H));
+    } else {
+        h = size;
+        // an image that did not load has no proportions: zero width
+        w = size * SafeDiv(static_cast<float>(tw), static_cast<float>(th)) *
+            SafeDiv(static_cast<float>(H), static_cast<float>(W));
+    }
+}
+
+float CSpriteManager::GlyphCellWidth(float size, uint32_t flags) const {
+    int W, H, tw, th;
+    GetClientSize(W, H);
+    GetTextureSize(fontTexture, tw, th);
+    const float cw = static_cast<float>(tw) / FontColumns;
+    const float ch = static_cast<float>(th) / FontRows;
+    if (flags & TEXT_PIXEL_EXACT) return SafeDiv(cw, static_cast<float>(W));
+    return SafeDiv(size * SafeDiv(cw, static_cast<float>(W)), SafeDiv(ch, static_cast<float>(H)));
+}
+
+float CSpriteManager::MeasureGlyphs(const char* str, float S, int* index, float* width) const {
+    float total = 0;
+    for (size_t i = 0; str[i] && i < 255; ++i) {
+        index[i] = FindSymbol(static_cast<unsigned char>(str[i]));
+        width[i] = index[i] >= 0 && index[i] < static_cast<int>(kMaxGlyphs) ? glyphWidths[index[i]] * S : S / 2;
+        total += width[i];
+    }
+    return total;
+}
+
+float CSpriteManager::TextWidth(float size, uint32_t flags, const char* text) {
+    if (!text || !text[0]) return 0;
+    FixedText<256> str;
+    const char* translated = GetLanguageText(text);
+    str.assign(translated && translated[0] ? translated : text);
+    if (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga")) {
+        float w, h;
+        ImageLabelSize(GetTexture(str.c_str()), size, flags, w, h);
+        return w;
+    }
+    if (!fontTexture) return 0;
+    int index[256];
+    float width[256];
+    return MeasureGlyphs(str.c_str(), GlyphCellWidth(size, flags), index, width);
+}
+
 int CSpriteManager::DrawString(float x, float y, float size, Color colour, uint32_t flags, const char* text) {
     if (!text || !text[0]) return 0;
     FixedText<256> str;
     const char* translated = GetLanguageText(text);
     str.assign(translated && translated[0] ? translated : text);
 
-    int W, H;
-    GetClientSize(W, H);
-
     if (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga")) {
         Texture* t = GetTexture(str.c_str());
-        int tw, th;
-        GetTextureSize(t, tw, th);
         float w, h;
-        uint32_t spriteFlags;
-        if (flags & TEXT_PIXEL_EXACT) {
-            w = SafeDiv(static_cast<float>(tw), static_cast<float>(W));
-            h = SafeDiv(static_cast<float>(th), static_cast<float>(H));
-            spriteFlags = SPRITE_BLEND | SPRITE_PIXEL_EXACT;
-        } else {
-            h = size;
-            // an image that did not load has no proportions: zero width
-            w = size * SafeDiv(static_cast<float>(tw), static_cast<float>(th)) *
-                SafeDiv(static_cast<float>(H), static_cast<float>(W));
-            spriteFlags = SPRITE_BLEND;
-        }
+        ImageLabelSize(t, size, flags, w, h);
+        const uint32_t spriteFlags = (flags & TEXT_PIXEL_EXACT) ? SPRITE_BLEND | SPRITE_PIXEL_EXACT : SPRITE_BLEND;
         float shift = w / 2;
         if (flags & TEXT_RIGHT)
             shift = -w / 2;
@@ -271,26 +307,12 @@ int CSpriteManager::DrawString(float x, float y, float size, Color colour, uint3
     }
 
     if (!fontTexture || !device) return 0;
-    int tw, th;
-    GetTextureSize(fontTexture, tw, th);
     const int columns = FontColumns, rows = FontRows;
-    float cw = static_cast<float>(tw) / columns;
-    float ch = static_cast<float>(th) / rows;
-    float S;
-    if (flags & TEXT_PIXEL_EXACT)
-        S = SafeDiv(cw, static_cast<float>(W));
-    else
-        S = SafeDiv(size * SafeDiv(cw, static_cast<float>(W)), SafeDiv(ch, static_cast<float>(H)));
-
+    const float S = GlyphCellWidth(size, flags);
     const size_t n = str.size();
     int index[256];
     float width[256];
-    float total = 0;
-    for (size_t i = 0; i < n; ++i) {
-        index[i] = FindSymbol(static_cast<unsigned char>(str[i]));
-        width[i] = index[i] >= 0 && index[i] < static_cast<int>(kMaxGlyphs) ? glyphWidths[index[i]] * S : S / 2;
-        total += width[i];
-    }
+    const float total = MeasureGlyphs(str.c_str(), S, index, width);
 
     float pen = 0;
     for (size_t i = 0; i < n; ++i) {

@@ -57,6 +57,18 @@ public:
     // y is the line's vertical centre, size its height; text is translated
     // first, and a name of a ".png"/".tga" file is drawn as that image.
     int DrawString(float x, float y, float size, Color colour, uint32_t flags, const char* text);
+    // How wide DrawString draws a text (a fraction of the client width): the
+    // sum of its glyphs' advances in the current font and language, after
+    // translation; an image label measures as its image. The text covers
+    // [x, x + w] from its anchor x, [x - w / 2, x + w / 2] centred and
+    // [x - w, x] right-aligned. 0 for an empty text or without a font sheet.
+    float TextWidth(float size, uint32_t flags, const char* text);
+
+    // DrawString's measures: the on-screen width of one font cell at a text
+    // size, and each glyph's cell index and advance (at most 255 characters).
+    float GlyphCellWidth(float size, uint32_t flags) const;
+    float MeasureGlyphs(const char* text, float cellWidth, int* index, float* width) const;
+    void ImageLabelSize(Texture* image, float size, uint32_t flags, float& w, float& h) const;
 
     Device* device = nullptr;
     Texture* fontTexture = nullptr;

@@ -82,11 +82,15 @@ Image Arrow(bool right, bool over) {
     return img;
 }
 
+// The options' volume track: 220 pixels, so that the track with its thumb
+// and the label before it fit on the options panel.
 Image SliderTrack(bool over) {
-    Image img(300, 28);
-    img.fillSdfFn([&](float x, float y) { return sdRoundRect(x, y, 150, 14, 144, 6, 6); },
-                  [&](float x, float) { return mix(rgb(0x0A1030, 0.95f), over ? rgb(0x2E8FB8) : rgb(0x3A4A8A), x / 300); });
-    img.fillSdf([&](float x, float y) { return std::fabs(sdRoundRect(x, y, 150, 14, 144, 6, 6)) - 1; },
+    const int w = 220;
+    const float c = w / 2.0f, half = c - 6;
+    Image img(w, 28);
+    img.fillSdfFn([&](float x, float y) { return sdRoundRect(x, y, c, 14, half, 6, 6); },
+                  [&](float x, float) { return mix(rgb(0x0A1030, 0.95f), over ? rgb(0x2E8FB8) : rgb(0x3A4A8A), x / w); });
+    img.fillSdf([&](float x, float y) { return std::fabs(sdRoundRect(x, y, c, 14, half, 6, 6)) - 1; },
                 over ? kTeal : kGold);
     return img;
 }
@@ -180,13 +184,36 @@ Image ShieldPicture() {
 }
 
 // The glowing button with the lowered bridge behind it.
+// The bridge button as the board shows it, seen a little from above: a gold
+// plate with a white rim and arrows pointing in, standing in a dark socket
+// inside its yellow glow.
 Image ButtonPicture() {
     const int s = 128;
     Image img(s, s);
-    img.fillSdf([&](float x, float y) { return sdCircle(x, y, 64, 64, 52); }, rgb(0x2B2410, 0.85f));
-    img.fillSdf([&](float x, float y) { return std::fabs(sdCircle(x, y, 64, 64, 46)) - 5; }, rgb(0xF5E23A));
-    img.fillSdf([&](float x, float y) { return sdCircle(x, y, 64, 64, 20); }, rgb(0xF0D030));
-    img.fillSdf([&](float x, float y) { return sdCircle(x, y, 58, 58, 8); }, rgb(0xFFF8B0));
+    const float squash = 0.68f;  // the plate seen at an angle
+    auto ellipse = [&](float x, float y, float cx, float cy, float r) {
+        return sdCircle(x, cy + (y - cy) / squash, cx, cy, r) * squash;
+    };
+    img.each([&](int x, int y, Rgba& p) {
+        float d = std::hypot(x + 0.5f - 64, (y + 0.5f - 70) / squash) / 62;
+        p = {1.0f, 0.86f, 0.25f, clamp01(0.75f * std::exp(-d * d * 2.2f) * clamp01(1.15f - d))};
+    });
+    img.fillSdf([&](float x, float y) { return ellipse(x, y, 64, 72, 48); }, rgb(0x1C1C24));
+    img.fillSdf([&](float x, float y) { return std::min(ellipse(x, y, 64, 74, 37), std::max(std::fabs(x - 64) - 37, std::fabs(y - 69.5f) - 4.5f)); },
+                rgb(0xB07A1E));
+    img.fillSdfFn([&](float x, float y) { return ellipse(x, y, 64, 65, 37); },
+                  [&](float, float y) { return mix(rgb(0xFFF2A8), rgb(0xF2C14E), clamp01((y - 40) / 50)); });
+    img.fillSdf([&](float x, float y) { return std::fabs(ellipse(x, y, 64, 65, 34)) - 1.8f; }, rgb(0xFFFFFF));
+    for (int k = 0; k < 4; ++k) {
+        float ang = k * 1.5707963f, ca = std::cos(ang), sa = std::sin(ang);
+        auto P = [&](float r, float t) {
+            return std::pair<float, float>{64 + ca * r - sa * t, 65 + (sa * r + ca * t) * squash};
+        };
+        auto a = P(29, -6), b = P(29, 6), d = P(19, 0);
+        std::vector<float> tri = {a.first, a.second, b.first, b.second, d.first, d.second};
+        img.fillSdf([&](float x, float y) { return sdPolygon(x, y, tri); }, rgb(0x9A6A16));
+    }
+    img.fillSdf([&](float x, float y) { return ellipse(x, y, 64, 65, 10); }, rgb(0xFFFBE0));
     return img;
 }
 
@@ -250,11 +277,11 @@ bool MakeMenuArt(const Paths& p) {
     put("dim.tga", Dim());
     put("panel_main.tga", Panel(340, 380));
     put("panel_wide.tga", Panel(660, 380));
-    put("panel_options.tga", Panel(500, 400));
+    put("panel_options.tga", Panel(500, 444));
     put("panel_scores.tga", Panel(460, 300));
     put("panel_pause.tga", Panel(320, 330));
     put("panel_page.tga", Panel(700, 440));
-    put("panel_slots.tga", Panel(560, 380));
+    put("panel_slots.tga", Panel(576, 380));
     put("button.tga", Button(280, 48, false));
     put("button_over.tga", Button(280, 48, true));
     put("button_small.tga", Button(180, 44, false));

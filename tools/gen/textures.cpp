@@ -107,14 +107,33 @@ Image Spark(int size) {
     return img;
 }
 
-// The bridge button: a ring with a disc and four arrows pointing inwards,
-// white on black (the game tints it and adds it to the board).
+// The water at the bottom of a gap: deep blue-black, lighter swells and thin
+// bright ripple lines, tileable (the board repeats it every two cells).
+Image GapWater(uint32_t seed) {
+    const int n = 128;
+    Image img(n, n);
+    img.each([&](int x, int y, Rgba& p) {
+        float u = x / float(n), v = y / float(n);
+        float swell = fbm(u * 4, v * 4, 4, 4, seed);
+        float ripple = fbm(u * 8 + 3, v * 8 + 1, 8, 3, seed + 7);
+        Rgba c = mix(rgb(0x020813), rgb(0x0B2E4C), smooth(0.3f, 0.85f, swell));
+        float line = smooth(0.58f, 0.63f, ripple) * (1 - smooth(0.63f, 0.7f, ripple));
+        c = mix(c, rgb(0x5FB6DC), 0.45f * line);
+        p = c;
+        p.a = 1;
+    });
+    return img;
+}
+
+// The bridge button's face: a light disc with a white rim, a bright centre
+// and four darker arrows pointing inwards (the game tints it yellow or green
+// and lays it on the button's plate).
 Image ButtonPlate(int size) {
     Image img(size, size, {0, 0, 0, 1});
     float c = size / 2.0f, s = size / 64.0f;
     // a filled plate, so the button lifts the whole disc towards its colour and
     // stands out on light paths too, not only its rim
-    img.fillSdf([&](float x, float y) { return sdCircle(x, y, c, c, 26 * s); }, rgb(0x9A9A9A));
+    img.fillSdf([&](float x, float y) { return sdCircle(x, y, c, c, 26 * s); }, rgb(0xD2D2D2));
     img.fillSdf([&](float x, float y) { return std::fabs(sdCircle(x, y, c, c, 26 * s)) - 2.5f * s; },
                 rgb(0xFFFFFF));
     img.fillSdf([&](float x, float y) { return sdCircle(x, y, c, c, 11 * s); }, rgb(0xE8E8E8));
@@ -125,7 +144,7 @@ Image ButtonPlate(int size) {
         auto P = [&](float r, float t) { return std::pair<float, float>{c + ca * r - sa * t, c + sa * r + ca * t}; };
         auto a = P(22 * s, -5 * s), b = P(22 * s, 5 * s), d = P(15 * s, 0);
         std::vector<float> tri = {a.first, a.second, b.first, b.second, d.first, d.second};
-        img.fillSdf([&](float x, float y) { return sdPolygon(x, y, tri); }, rgb(0xBFBFBF));
+        img.fillSdf([&](float x, float y) { return sdPolygon(x, y, tri); }, rgb(0x7A7A7A));
     }
     img.boxBlur(0);
     return img;
@@ -175,6 +194,7 @@ bool MakeTextures(const Paths& p) {
     ok &= WriteBmp(g + "dot.bmp", Glow(32, rgb(0xFFF6D0), rgb(0xFFB347), 3.0f));
     ok &= WriteBmp(g + "spark.bmp", Spark(32));
     ok &= WriteBmp(g + "bridge_b.bmp", ButtonPlate(64));
+    ok &= WriteBmp(g + "gap_water.bmp", GapWater(61));
     ok &= WriteBmp(g + "atlas.bmp", AtlasImage());
     return ok || Fail("textures");
 }
