@@ -530,7 +530,9 @@ private:
         diffCount_ += differs ? 1 : -1;
     }
     void BeginBatch(VertexFormat format);
-    Program* ProgramFor(const VariantKey& key);
+    // The variant for these states, made on first use; nullptr (logged, or
+    // the reason in *error) when it cannot be compiled.
+    Program* ProgramFor(const VariantKey& key, std::string* error = nullptr);
     void ApplyFixedState(const DrawState& s);
     void ApplyUniforms(Program& p, const DrawState& s, bool instanced);
     void SendTransforms(Program& p, const DrawState& s);
@@ -617,14 +619,17 @@ GLuint Link(const VariantKey& key, std::string* error) {
     return program;
 }
 
-Program* GlDevice::ProgramFor(const VariantKey& key) {
+Program* GlDevice::ProgramFor(const VariantKey& key, std::string* error) {
     uint64_t packed = key.Pack();
     auto it = programs_.find(packed);
     if (it != programs_.end()) return it->second.get();
-    std::string error;
-    GLuint id = Link(key, &error);
+    std::string why;
+    GLuint id = Link(key, &why);
     if (!id) {
-        std::fprintf(stderr, "quorvale: %s\n", error.c_str());
+        if (error)
+            *error = why;
+        else
+            std::fprintf(stderr, "quorvale: %s\n", why.c_str());
         programs_[packed] = nullptr;  // not tried again
         return nullptr;
     }
@@ -652,17 +657,18 @@ Program* GlDevice::ProgramFor(const VariantKey& key) {
 bool GlDevice::Init(std::string* error) {
     while (glGetError() != GL_NO_ERROR) {
     }
-    // The two variants every frame starts with are made now, so that a
-    // driver that cannot compile them fails here.
+    // The variant of a textured sprite (the loading screen's) is made now,
+    // so that a driver that cannot compile the shaders fails here.
     VariantKey sprite;
     sprite.mode = 1;
+    sprite.hasTex = 1;
+    sprite.colorOp[0] = TexOp::Modulate, sprite.colorOp[1] = TexArg::Texture;
+    sprite.alphaOp[0] = TexOp::SelectArg1, sprite.alphaOp[1] = TexArg::Texture;
     std::string why;
-    GLuint probe = Link(sprite, &why);
-    if (!probe) {
+    if (!ProgramFor(sprite, &why)) {
         if (error) *error = why;
         return false;
     }
-    glDeleteProgram(probe);
 
     // Streaming buffers and one vertex array per vertex format.
     vboSize_ = 4u << 20;
