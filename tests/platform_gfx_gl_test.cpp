@@ -511,6 +511,7 @@ TEST_F(GlDeviceTest, MipChainsAreMadeOnlyWhereADrawSamplesThemShrunk) {
     Image img;
     img.width = img.height = 64;
     img.bgra.assign(64 * 64 * 4, 200);
+    img.bgra[0] = 10;  // not all one colour (such a texture has no chain to make)
     dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
     dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Linear);
     dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::Linear);
@@ -541,6 +542,44 @@ TEST_F(GlDeviceTest, MipChainsAreMadeOnlyWhereADrawSamplesThemShrunk) {
     EXPECT_EQ(TextureLevelsMade(*dev_, scene), 5);
     EXPECT_RGB_NEAR(Probe(40, 40), 200, 200, 200, 1);  // level 0 shows where no chain is needed
     dev_->BeginScene();
+}
+
+TEST_F(GlDeviceTest, TextureOfOneColourDrawsAsASampledOne) {
+    // A texture of one colour is not sampled at all; the picture is the one
+    // a sampled texture of that colour gives (here: the middle of a texture
+    // that differs only in one corner texel), blended and stretched.
+    Unlit2D();
+    dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::Linear);
+    dev_->Clear(ClearFlag::Target, 0xFF3080C0u, 1.0f);
+    for (uint32_t texel : {0x8000030Au, 0xFFFFFFFFu, 0x40FF8001u, 0x00000000u, 0xC7123456u}) {
+        Image one, almost;
+        one.width = one.height = almost.width = almost.height = 8;
+        one.bgra.resize(8 * 8 * 4);
+        for (size_t i = 0; i < one.bgra.size(); i += 4)
+            for (int k = 0; k < 4; ++k) one.bgra[i + k] = static_cast<uint8_t>(texel >> (8 * k));
+        almost.bgra = one.bgra;
+        almost.bgra[0] ^= 0x80;
+        Texture* a = dev_->CreateTexture(one, TextureOptions{});
+        Texture* b = dev_->CreateTexture(almost, TextureOptions{});
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        dev_->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+        dev_->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+        dev_->SetTextureStageState(0, StageState::ColorOp, TexOp::Modulate);
+        dev_->SetTextureStageState(0, StageState::AlphaOp, TexOp::Modulate);
+        for (Texture* t : {a, b}) {
+            dev_->SetTexture(0, t);
+            float x = t == a ? 99.5f : 299.5f;
+            Sprite(x, 99.5f, x + 160, 259.5f, 0xFFC0A080u);
+        }
+        Reread();
+        for (int y = 150; y < 210; y += 7)
+            for (int x = 150; x < 210; x += 7) ASSERT_EQ(Probe(x, y), Probe(x + 200, y)) << std::hex << texel;
+        dev_->SetTexture(0, nullptr);
+        dev_->ReleaseTexture(a);
+        dev_->ReleaseTexture(b);
+    }
 }
 
 TEST_F(GlDeviceTest, TexturesFromFiles) {

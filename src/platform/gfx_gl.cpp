@@ -111,6 +111,7 @@ uniform sampler2D uTex;
 // uColorOp, uAlphaOp: op, arg1, arg2; uAlphaFunc 8 (always) when the alpha test is off
 uniform vec4 uTFactor;
 uniform float uAlphaRef;
+uniform uvec4 uTexel;  // the one colour of a texture of one colour (uConstTex), bytes R, G, B, A
 out vec4 oColor;
 
 vec4 Arg(int a, vec4 tex) {
@@ -145,7 +146,7 @@ void main() {
     vec4 res = vDiffuse;
     // A stage without a texture passes the incoming colour through.
     if (uHasTex != 0 && uColorOp.x != 1) {
-        vec4 t = texture(uTex, vUV);
+        vec4 t = uConstTex != 0 ? vec4(uTexel) * (1.0 / 255.0) : texture(uTex, vUV);
         res.rgb = Combine(uColorOp.x, Arg(uColorOp.y, t), Arg(uColorOp.z, t)).rgb;
         if (uAlphaOp.x != 1) res.a = Combine(uAlphaOp.x, Arg(uAlphaOp.y, t), Arg(uAlphaOp.z, t)).a;
     }
@@ -218,6 +219,8 @@ public:
     int w = 0, h = 0;
     int levels = 1;          // the mip chain it may have
     bool mipsBuilt = false;  // made the first time a draw samples it minified
+    bool constant = false;   // every texel the same (then `texel`, BGRA bytes)
+    uint8_t texel[4] = {};
     int Width() const override { return w; }
     int Height() const override { return h; }
 };
@@ -233,7 +236,7 @@ struct GlCache {
 
 struct Uniforms {
     GLint target, wvp, wv, normalMat, matDiffuse, matAmbient, matSpecular, matEmissive, power, globalAmbient,
-        lightDir, lightDiffuse, lightSpecular, lightAmbient, tex, tfactor, alphaRef;
+        lightDir, lightDiffuse, lightSpecular, lightAmbient, tex, tfactor, alphaRef, texel;
 };
 
 // Everything a draw depends on, taken when a batch starts.
@@ -259,14 +262,14 @@ struct LightKey {
 // The states a shader variant is made for (see the shader bodies).
 struct VariantKey {
     int mode = 0, lit = 0, lightOn = 0, flags[3] = {}, src[4] = {}, instanced = 0;
-    int hasTex = 0, colorOp[3] = {}, alphaOp[3] = {}, addSpecular = 0, alphaFunc = 8;
+    int hasTex = 0, constTex = 0, colorOp[3] = {}, alphaOp[3] = {}, addSpecular = 0, alphaFunc = 8;
     uint64_t Pack() const {
         uint64_t k = 0;
         auto put = [&](int v, int bits) { k = (k << bits) | (static_cast<uint64_t>(v) & ((1u << bits) - 1)); };
         put(mode, 1), put(lit, 1), put(lightOn, 1), put(instanced, 1);
         for (int f : flags) put(f, 1);
         for (int s : src) put(s, 2);
-        put(hasTex, 1);
+        put(hasTex, 1), put(constTex, 1);
         for (int c : colorOp) put(c, 3);
         for (int a : alphaOp) put(a, 3);
         put(addSpecular, 1), put(alphaFunc, 4);
@@ -307,6 +310,12 @@ VariantKey KeyOf(const DrawState& s, bool instanced) {
     }
     const uint32_t* st = s.st0;
     k.hasTex = s.tex ? 1 : 0;
+    // A texture of one colour reads that colour wherever and however it is
+    // sampled (all levels alike), except outside it with border addressing.
+    k.constTex = s.tex && s.tex->constant && st[static_cast<uint32_t>(StageState::AddressU)] != TexAddress::Border &&
+                         st[static_cast<uint32_t>(StageState::AddressV)] != TexAddress::Border
+                     ? 1
+                     : 0;
     if (k.hasTex) {
         k.colorOp[0] = ShaderOp(st[1]);
         if (k.colorOp[0] != 1) {
@@ -353,9 +362,9 @@ std::string FragmentSource(const VariantKey& k) {
                   "#version 330 core\n"
                   "const int uHasTex = %d;\nconst ivec3 uColorOp = ivec3(%d, %d, %d);\n"
                   "const ivec3 uAlphaOp = ivec3(%d, %d, %d);\nconst int uAddSpecular = %d;\n"
-                  "const int uAlphaFunc = %d;\n",
+                  "const int uAlphaFunc = %d;\nconst int uConstTex = %d;\n",
                   k.hasTex, k.colorOp[0], k.colorOp[1], k.colorOp[2], k.alphaOp[0], k.alphaOp[1], k.alphaOp[2],
-                  k.addSpecular, k.alphaFunc);
+                  k.addSpecular, k.alphaFunc, k.constTex);
     return std::string(head) + kFragmentBody;
 }
 
@@ -366,6 +375,8 @@ struct Program {
     float alphaRef = -1;
     Color tfactor = 0;
     bool tfactorSet = false;
+    uint32_t texel = 0;
+    bool texelSet = false;
     Matrix appliedT[3];
     bool appliedTValid = false;
     LightKey appliedLight;
@@ -373,6 +384,7 @@ struct Program {
     void Forget() {
         alphaRef = -1;
         tfactorSet = false;
+        texelSet = false;
         appliedTValid = appliedLightValid = false;
     }
 };
@@ -539,7 +551,7 @@ private:
     bool Stream(const void* vertices, size_t vbytes, size_t stride, const uint16_t* indices, size_t ibytes,
                 GLint* baseVertex, size_t* indexOffset);
     bool NeedsMips(const GlTexture* t, const uint32_t* st0) const {
-        return t && t->levels > 1 && !t->mipsBuilt &&
+        return t && t->levels > 1 && !t->mipsBuilt && !t->constant &&
                st0[static_cast<uint32_t>(StageState::MipFilter)] != MipFilter::None;
     }
 
@@ -640,7 +652,7 @@ Program* GlDevice::ProgramFor(const VariantKey& key, std::string* error) {
             loc("uMatDiffuse"),  loc("uMatAmbient"),  loc("uMatSpecular"),  loc("uMatEmissive"),
             loc("uPower"),       loc("uGlobalAmbient"), loc("uLightDir"),   loc("uLightDiffuse"),
             loc("uLightSpecular"), loc("uLightAmbient"), loc("uTex"),       loc("uTFactor"),
-            loc("uAlphaRef")};
+            loc("uAlphaRef"),    loc("uTexel")};
     glUseProgram(id);
     cache_.program = id;
     glUniform1i(p->u.tex, 0);
@@ -841,6 +853,11 @@ Texture* GlDevice::CreateTexture(const Image& image, const TextureOptions& optio
     t->w = image.width;
     t->h = image.height;
     t->levels = levels;
+    const uint8_t* px = image.bgra.data();
+    const size_t bytes = static_cast<size_t>(image.width) * image.height * 4;
+    t->constant = true;
+    for (size_t i = 4; i < bytes && t->constant; i += 4) t->constant = std::memcmp(px, px + i, 4) == 0;
+    std::memcpy(t->texel, px, 4);
     glGenTextures(1, &t->id);
     glBindTexture(GL_TEXTURE_2D, t->id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -1088,6 +1105,15 @@ void GlDevice::ApplyUniforms(Program& p, const DrawState& s, bool instanced) {
     }
     float ar = static_cast<float>(s.rs[static_cast<uint32_t>(RenderState::AlphaRef)] & 255);
     if (ar != p.alphaRef) glUniform1f(p.u.alphaRef, p.alphaRef = ar);
+    if (p.u.texel >= 0 && s.tex && s.tex->constant) {
+        const uint8_t* t = s.tex->texel;  // B, G, R, A
+        uint32_t packed = t[0] | t[1] << 8 | t[2] << 16 | static_cast<uint32_t>(t[3]) << 24;
+        if (!p.texelSet || packed != p.texel) {
+            glUniform4ui(p.u.texel, t[2], t[1], t[0], t[3]);
+            p.texel = packed;
+            p.texelSet = true;
+        }
+    }
 }
 
 void WriteUnsynchronized(GLenum target, size_t at, size_t bytes, const void* data) {
