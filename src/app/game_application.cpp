@@ -243,10 +243,12 @@ HResult Game_Application::OnCreateDeviceObjects() {
     const uint32_t loadingShown = plat::Milliseconds();
     plat::SetWindowIcon("quorvale.png");  // after the first frame, which it would only delay
     const bool firstTime = !MainWindow;
+    std::vector<std::string> firstImages;
 
     if (firstTime) {
         MainWindow = window;
-        PrefetchImages(FirstScreenImages());
+        firstImages = FirstScreenImages();
+        PrefetchImages(firstImages);
         SoundManager.InitSoundManager();
         InitWaveBank(MainWindow);
         LoadWaveFolder("Sound\\");
@@ -260,6 +262,7 @@ HResult Game_Application::OnCreateDeviceObjects() {
     Sprites.LoadFont("Graphics\\font01.tga");
     if (firstTime) {
         PrepareFirstFrame(device);
+        DropPrefetchedImages(firstImages);  // any the first frame did not take
         // The loading screen stays at least 2 seconds; the loading above
         // happened within them.
         const uint32_t spent = plat::Milliseconds() - loadingShown;
