@@ -135,21 +135,23 @@ private:
         }
     }
     bool Fixed() {
-        static Huffman lencode, distcode;
-        static bool built = false;
-        if (!built) {
-            short lengths[288];
-            int s = 0;
-            for (; s < 144; ++s) lengths[s] = 8;
-            for (; s < 256; ++s) lengths[s] = 9;
-            for (; s < 280; ++s) lengths[s] = 7;
-            for (; s < 288; ++s) lengths[s] = 8;
-            Build(lencode, lengths, 288);
-            for (s = 0; s < 30; ++s) lengths[s] = 5;
-            Build(distcode, lengths, 30);
-            built = true;
-        }
-        return Codes(lencode, distcode);
+        // made once, safely when files are read on several threads at once
+        struct FixedCodes {
+            Huffman lencode, distcode;
+            FixedCodes() {
+                short lengths[288];
+                int s = 0;
+                for (; s < 144; ++s) lengths[s] = 8;
+                for (; s < 256; ++s) lengths[s] = 9;
+                for (; s < 280; ++s) lengths[s] = 7;
+                for (; s < 288; ++s) lengths[s] = 8;
+                Build(lencode, lengths, 288);
+                for (s = 0; s < 30; ++s) lengths[s] = 5;
+                Build(distcode, lengths, 30);
+            }
+        };
+        static const FixedCodes codes;
+        return Codes(codes.lencode, codes.distcode);
     }
     bool Dynamic() {
         static const short order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
