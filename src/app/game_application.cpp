@@ -134,6 +134,7 @@ void PrepareFirstFrame(Device* device) {
     DrawMenuScene(device);
     MenuMain.Draw();
     device->EndScene();
+    FinishDrawing(*device);  // the driver makes its shaders for these draws now
     CurrentLevel = level;
 }
 

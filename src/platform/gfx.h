@@ -231,6 +231,10 @@ struct DeviceStats {
 };
 bool GetDeviceStats(Device& device, DeviceStats& out);
 
+// Sends every draw of the OpenGL device and waits until the driver has done
+// them (its shaders made, its pixels drawn); nothing on any other device.
+void FinishDrawing(Device& device);
+
 // The mip levels the OpenGL device has made for a texture so far (1 until a
 // draw samples it shrunk with a mip filter); 0 on any other device.
 int TextureLevelsMade(Device& device, Texture* texture);

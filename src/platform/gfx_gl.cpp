@@ -683,8 +683,8 @@ bool GlDevice::Init(std::string* error) {
     }
 
     // Streaming buffers and one vertex array per vertex format.
-    vboSize_ = 4u << 20;
-    iboSize_ = 1u << 20;
+    vboSize_ = 1u << 20;  // a few frames of vertices; renewed when full
+    iboSize_ = 256u << 10;
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
     glGenBuffers(1, &instanceUbo_);
@@ -1399,6 +1399,13 @@ bool GetDeviceStats(Device& device, DeviceStats& out) {
     if (!gl) return false;
     out = gl->LastStats();
     return true;
+}
+
+void FinishDrawing(Device& device) {
+    auto* gl = dynamic_cast<GlDevice*>(&device);
+    if (!gl) return;
+    gl->Flush();
+    glFinish();
 }
 
 int TextureLevelsMade(Device& device, Texture* texture) {
