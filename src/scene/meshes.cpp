@@ -52,6 +52,12 @@ struct PendingLoad {
     std::vector<PendingMesh> files;
     std::vector<std::thread> workers;
     std::atomic<size_t> next{0};
+    // also when the program ends before the load was finished
+    ~PendingLoad() { Join(); }
+    void Join() {
+        for (std::thread& w : workers)
+            if (w.joinable()) w.join();
+    }
 };
 std::unique_ptr<PendingLoad> g_pending;
 }  // namespace
@@ -86,7 +92,7 @@ void StartLoadingMeshes(const char* folder) {
 void FinishLoadingMeshes() {
     if (!g_pending) return;
     std::unique_ptr<PendingLoad> load = std::move(g_pending);
-    for (std::thread& w : load->workers) w.join();
+    load->Join();
     // registered (and logged) here, in the folder's order, as a load one by one would
     for (PendingMesh& m : load->files) {
         if (!FitsName(m.name)) {
@@ -139,10 +145,7 @@ HResult DrawMesh(Device* device, MeshFile* mesh) {
 }
 
 void ReleaseMeshes() {
-    if (g_pending) {
-        std::unique_ptr<PendingLoad> load = std::move(g_pending);
-        for (std::thread& w : load->workers) w.join();
-    }
+    g_pending.reset();  // a load still going is waited for and dropped
     for (unsigned i = 0; i < kMaxMeshes; ++i) {
         MeshSlots[i].reset();
         MeshNames[i].clear();
