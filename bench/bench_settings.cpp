@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "audio/sound_manager.h"
 #include "core/settings.h"
 #include "core/shell.h"
 #include "platform/files.h"
@@ -123,6 +124,32 @@ void BM_ReadSettingFloatUntrusted(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ReadSettingFloat("OPTIONS", "SfxVolume", &v));
 }
 BENCHMARK(BM_ReadSettingFloatUntrusted);
+
+// A 50 MB sound.ini (16 events, then a section of 1.2 million padding
+// lines, as a tool gone wrong might leave it) read by the sound manager at
+// start: the section list and about 180 lookups. Each iteration starts with
+// nothing kept.
+void BM_SoundIni50MB(benchmark::State& state) {
+    Folder folder;
+    {
+        std::ofstream f("sound.ini", std::ios::binary);
+        for (int e = 0; e < 16; ++e) {
+            f << "[event" << e << "]\r\nvolume=0.5\r\n";
+            for (int k = 0; k < 10; ++k) f << "file" << k << "=Sound\\sound" << e << "_" << k << ".wav\r\n";
+        }
+        f << "[padding]\r\n";
+        const std::string line = "key=" + std::string(34, 'x') + "\r\n";
+        for (long written = 0; written < 50L * 1000 * 1000; written += static_cast<long>(line.size())) f << line;
+    }
+    ::usleep(100000);
+    for (auto _ : state) {
+        plat::ProfileCacheEnable(true);  // drops what is kept
+        SoundManager.LoadEventScript("sound.ini");
+        benchmark::DoNotOptimize(SoundManager.EventCount());
+    }
+    state.counters["events"] = SoundManager.EventCount();
+}
+BENCHMARK(BM_SoundIni50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

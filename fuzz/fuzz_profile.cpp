@@ -35,19 +35,25 @@ std::string Plain(const std::string& s, bool value) {
     std::string out;
     for (char c : s)
         if (c != '\r' && c != '\n' && c != 0 && (value || (c != '=' && c != ']'))) out += c;
-    size_t from = out.find_first_not_of(" \t");
-    if (from == std::string::npos) return "";
-    out = out.substr(from, out.find_last_not_of(" \t") - from + 1);
-    if (!value && (out[0] == ';' || out[0] == '[')) out.erase(0, 1);
+    // the reader trims its blanks (space, tab, vertical tab) from what it
+    // reads, and a name must not start a comment or a section header
+    for (;;) {
+        size_t from = out.find_first_not_of(" \t\v");
+        if (from == std::string::npos) return "";
+        out = out.substr(from, out.find_last_not_of(" \t\v") - from + 1);
+        if (value || (out[0] != ';' && out[0] != '[')) break;
+        out.erase(0, 1);
+    }
     if (value && out.size() >= 2 && (out[0] == '"' || out[0] == '\'') && out.back() == out[0]) out = "x" + out;
     return out;
 }
 
-// Names as the reader compares them: trimmed, ASCII case ignored.
+// Names as a lookup compares them: a caller's name loses its spaces (only
+// its spaces), ASCII case ignored.
 bool Same(const std::string& a, const std::string& b) {
     auto norm = [](const std::string& s) {
-        size_t from = s.find_first_not_of(" \t");
-        std::string t = from == std::string::npos ? "" : s.substr(from, s.find_last_not_of(" \t") - from + 1);
+        size_t from = s.find_first_not_of(' ');
+        std::string t = from == std::string::npos ? "" : s.substr(from, s.find_last_not_of(' ') - from + 1);
         for (char& c : t)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
         return t;

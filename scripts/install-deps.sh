@@ -3,7 +3,7 @@
 # "install-deps.sh deb" adds what building and checking the Debian package needs.
 set -u
 pkgs=(build-essential cmake pkg-config
-  libsdl2-dev libepoxy-dev libsdl2-image-dev libsdl2-mixer-dev timgm6mb-soundfont
+  libsdl2-dev libepoxy-dev libsdl2-image-dev libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont
   libsdl2-ttf-dev fonts-dejavu-core libtinyxml2-dev libfreetype-dev zlib1g-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri xdotool

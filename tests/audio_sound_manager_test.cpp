@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "audio/volumes.h"
+#include "core/shell.h"
+#include "platform/profile.h"
+
 #include <string>
 
 #include "fixtures/audio/audio_files.h"
@@ -27,10 +35,14 @@ int Count(const std::string& text, const std::string& what) {
 
 class SoundManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { UseDummyAudio(); }
+    void SetUp() override {
+        UseDummyAudio();
+        SoundEnabled = MusicEnabled = 1;
+    }
     void TearDown() override {
         SoundManager.FreeMusicManager();
         UseDummyAudio();
+        SoundEnabled = MusicEnabled = 0;
     }
     void Start() { ASSERT_EQ(SoundManager.InitSoundManager(), 1); }
     void Put(const std::string& name, const Bytes& b) { ASSERT_TRUE(dir.Write(name, std::string(b.begin(), b.end()))); }
@@ -53,6 +65,31 @@ TEST_F(SoundManagerTest, StartsWithDefaultOrConfiguredVolumes) {
     Start();
     EXPECT_FLOAT_EQ(SoundManager.MusicVolume, 0.5f);
     EXPECT_FLOAT_EQ(SoundManager.SfxVolume, 0.25f);
+}
+
+// A sound.ini of several MiB is read once for the whole script (its section
+// list and every lookup), not once a lookup.
+TEST_F(SoundManagerTest, ALargeEventScriptIsReadOnce) {
+    std::string ini;
+    for (int e = 0; e < 16; ++e) {
+        ini += "[event" + std::to_string(e) + "]\r\nvolume=0.5\r\n";
+        for (int k = 0; k < 10; ++k) ini += "file" + std::to_string(k) + "=Sound\\e" + std::to_string(e) + ".wav\r\n";
+    }
+    ini += "[padding]\r\n";
+    while (ini.size() < (3u << 20)) ini += "key=" + std::string(60, 'x') + "\r\n";
+    ASSERT_TRUE(dir.Write("sound.ini", ini));
+    struct timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.File("sound.ini").c_str(), old, 0), 0);
+    ::usleep(120 * 1000);  // the change time too lies beyond the read cache's margin
+    const uint64_t reads = plat::ProfileFileReads();
+    Start();  // no config.ini: the script is the one file read
+    EXPECT_EQ(plat::ProfileFileReads() - reads, 1u);
+    SoundManager.LoadEventScript("sound.ini");
+    EXPECT_EQ(plat::ProfileFileReads() - reads, 1u) << "and kept for the next reading";
+    ASSERT_EQ(SoundManager.EventCount(), 17);
+    EXPECT_EQ(SoundManager.Event(15).fileCount, 10);
+    EXPECT_STREQ(SoundManager.Event(15).files[9].c_str(), "Sound\\e15.wav");
+    EXPECT_FLOAT_EQ(SoundManager.Event(3).volume, 0.5f);
 }
 
 TEST_F(SoundManagerTest, EventScriptKeepsAtMostAHundredEvents) {
@@ -192,8 +229,9 @@ TEST_F(SoundManagerTest, AtMostFivePlaybacksOfOneSoundAtOnce) {
     }
 }
 
-// The options' toggles call SetSfxVolume(0) and SetSfxVolume(1): switched on
-// again a sound plays at 1.0 x 100, not at the configured 0.75.
+// The options' check boxes switch the sounds off and on; on again, a menu
+// sound plays at the slider's volume (0.75 here), and a slider that moves
+// changes the volume of the next start.
 TEST_F(SoundManagerTest, VolumeAfterTheOptionsToggles) {
     Put("Sound/click.wav", SimpleWave({1, 16, 22050}, 44100));
     Start();
@@ -202,16 +240,49 @@ TEST_F(SoundManagerTest, VolumeAfterTheOptionsToggles) {
     EXPECT_EQ(LastVolume(i), 75);
     plat::ChannelHandle first = plat::SampleLastChannel(SoundManager.Entry(i).sample);
 
-    SoundManager.SetSfxVolume(0.0f);
+    SoundEnabled = 0;
+    ApplyVolumes();
     SoundManager.PlayEntry(i, 0, 1.0f);
     EXPECT_EQ(LastVolume(i), 0);
     EXPECT_EQ(plat::ChannelGetVolume(first), 75) << "what sounds keeps its volume";
+    EXPECT_FLOAT_EQ(SoundManager.SfxVolume, 0.75f) << "the slider's value stays";
 
+    SoundEnabled = 1;
+    ApplyVolumes();
+    SoundManager.PlayEntry(i, 0, 1.0f);
+    EXPECT_EQ(LastVolume(i), 75);
+    SoundManager.PlayEntry(i, 0, 0.5f);
+    EXPECT_EQ(LastVolume(i), 37) << "the caller's factor";
+
+    SetVolumeSlider("SfxVolume", 0.3f);
+    SoundManager.PlayEntry(i, 0, 1.0f);
+    EXPECT_EQ(LastVolume(i), 30);
+    SetVolumeSlider("btnSound", 0.9f);  // not a volume
+    EXPECT_FLOAT_EQ(SoundManager.SfxVolume, 0.3f);
+    SetVolumeSlider("MusicVolume", 0.6f);
+    EXPECT_FLOAT_EQ(SoundManager.MusicVolume, 0.6f);
     SoundManager.SetSfxVolume(1.0f);
     SoundManager.PlayEntry(i, 0, 1.0f);
     EXPECT_EQ(LastVolume(i), 100);
-    SoundManager.PlayEntry(i, 0, 0.5f);
-    EXPECT_EQ(LastVolume(i), 50) << "the caller's factor";
+}
+
+// A stream plays at the music slider's volume, and at 0 while the music is
+// switched off, at once.
+TEST_F(SoundManagerTest, StreamsFollowTheMusicSwitch) {
+    Put("Sound/tone.ogg", ReadFile(Ogg()));
+    Start();
+    ASSERT_EQ(SoundManager.LoadMusicFile("Sound\\tone.ogg", SOUND_STREAM), 1);
+    plat::ChannelHandle ch = SoundManager.Entry(0).stream;
+    SoundManager.PlayEntry(0, 1, 1.0f);
+    EXPECT_EQ(plat::ChannelGetVolume(ch), 80);
+    MusicEnabled = 0;
+    ApplyVolumes();
+    EXPECT_EQ(plat::ChannelGetVolume(ch), 0);
+    SetVolumeSlider("MusicVolume", 0.5f);
+    EXPECT_EQ(plat::ChannelGetVolume(ch), 0) << "off is silence whatever the slider says";
+    MusicEnabled = 1;
+    ApplyVolumes();
+    EXPECT_EQ(plat::ChannelGetVolume(ch), 50);
 }
 
 TEST_F(SoundManagerTest, HandEditedVolumesStayWithinTheChannelRange) {
@@ -265,8 +336,8 @@ TEST_F(SoundManagerTest, WithoutADeviceTheMenusAreSilent) {
     EXPECT_EQ(SoundManager.FreeMusicManager(), 0);
 }
 
-// A menu click at sound off is silent; switched on again it is heard at
-// full level.
+// A menu click at sound off is silent; switched on again with the slider at
+// its end it is heard at full level.
 TEST_F(SoundManagerTest, MenuSoundIsHeardThroughTheDiskDriver) {
     const double level = 0.3;
     Bytes dc;
@@ -281,11 +352,13 @@ TEST_F(SoundManagerTest, MenuSoundIsHeardThroughTheDiskDriver) {
     ASSERT_EQ(i, 0);
     plat::SampleHandle s = SoundManager.Entry(i).sample;
 
-    SoundManager.SetSfxVolume(0.0f);
+    SoundEnabled = 0;
+    ApplyVolumes();
     uint64_t offAt = plat::MixedFrames();
     SoundManager.PlayEntry(i, 0, 1.0f);
     while (plat::SamplePlayingCount(s) > 0) plat::SleepMs(5);
-    SoundManager.SetSfxVolume(1.0f);
+    SoundEnabled = 1;
+    SetVolumeSlider("SfxVolume", 1.0f);
     uint64_t onAt = plat::MixedFrames();
     SoundManager.PlayEntry(i, 0, 1.0f);
     while (plat::SamplePlayingCount(s) > 0) plat::SleepMs(5);

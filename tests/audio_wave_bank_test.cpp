@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -120,6 +121,45 @@ TEST(WaveReader, ReadsFormatAndDataOrRefuses) {
     }
 }
 
+// A WAVE_FORMAT_EXTENSIBLE "fmt " body (40 bytes): the sub-format GUID of
+// `sub` on the standard base, or a GUID of another kind.
+Bytes ExtensibleFmt(const Pcm& p, uint16_t sub, bool standardGuid = true) {
+    Bytes b = FmtBody(p, false, 0xFFFE);
+    Le16(b, 22);
+    Le16(b, static_cast<uint32_t>(p.bits));  // valid bits
+    Le32(b, p.channels == 2 ? 3 : 4);         // speaker mask
+    Le16(b, sub);
+    const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    b.insert(b.end(), tail, tail + 14);
+    if (!standardGuid) b[30] ^= 0x5A;
+    return b;
+}
+
+TEST(WaveReader, ExtensibleHeadersNameTheirSubFormat) {
+    const Pcm m16{1, 16, 44100}, s24{2, 24, 48000};
+    struct Case {
+        const char* what;
+        Bytes fmt;
+        uint16_t tag, sub;
+    } cases[] = {
+        {"PCM sub-format", ExtensibleFmt(m16, 1), 0xFFFE, 1},
+        {"float sub-format", ExtensibleFmt({1, 32, 44100}, 3), 0xFFFE, 3},
+        {"24-bit stereo PCM", ExtensibleFmt(s24, 1), 0xFFFE, 1},
+        {"a GUID of another kind", ExtensibleFmt(m16, 1, false), 0xFFFE, 0},
+        {"extensible tag, 18-byte chunk", FmtBody(m16, true, 0xFFFE), 0xFFFE, 0},
+        {"plain PCM", FmtBody(m16), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = Wave({Chunk("fmt ", c.fmt), Chunk("data", Bytes(64))});
+        WaveFile w;
+        ASSERT_TRUE(ParseWaveBytes(file.data(), file.size(), w));
+        EXPECT_EQ(w.format.formatTag, c.tag);
+        EXPECT_EQ(w.format.subFormat, c.sub);
+        EXPECT_EQ(w.dataSize, 64u);
+    }
+}
+
 TEST(WaveReader, DataIsTheDataChunkExactly) {
     Pcm p{2, 16, 22050};
     Bytes samples = SineData(p, 50);
@@ -151,7 +191,7 @@ TEST_F(WaveBankTest, EveryWaveFileTakesASlotOnlyGoodOnesGetNames) {
     Put("Sound/collect.wav", SimpleWave({1, 16, 22050}, 2205));
     Put("Sound/death.wav", SimpleWave({2, 8, 11025}, 1100));
     Put("Sound/broken.wav", Wave({Chunk("fmt ", FmtBody({1, 16, 22050}))}));
-    Put("Sound/float.wav", Wave({Chunk("fmt ", FmtBody({1, 32, 22050}, true, 3)), Chunk("data", Bytes(400))}));
+    Put("Sound/adpcm.wav", Wave({Chunk("fmt ", FmtBody({1, 4, 22050}, true, 2)), Chunk("data", Bytes(400))}));
     Put("Sound/Upper.WAV", SimpleWave({1, 8, 8000}, 800));
     LoadWaveFolder("Sound\\");
 
@@ -165,12 +205,71 @@ TEST_F(WaveBankTest, EveryWaveFileTakesASlotOnlyGoodOnesGetNames) {
     }
     EXPECT_EQ(found.size(), 3u);
     EXPECT_EQ(FindSample("broken.wav"), -1) << "unreadable: a slot without a name";
-    EXPECT_EQ(FindSample("float.wav"), -1) << "no buffer for it: a slot without a name";
+    EXPECT_EQ(FindSample("adpcm.wav"), -1) << "no buffer for it: a slot without a name";
     EXPECT_EQ(FindSample("Collect.wav"), -1) << "names are compared exactly";
     EXPECT_EQ(FindSample("upper.wav"), -1);
     EXPECT_EQ(FindSample("readme.txt"), -1);
     EXPECT_EQ(FindSample(""), -1);
     EXPECT_EQ(WaveBufferSizes[FindSample("death.wav")], 2200u);
+}
+
+// Every uncompressed wave file a player may drop in gets a buffer and a
+// name: 24 and 32 bits, IEEE float, extensible headers; the compressed and
+// the many-channel ones do not.
+TEST_F(WaveBankTest, EveryUncompressedWaveFileGetsABuffer) {
+    auto file = [](const Bytes& fmt, size_t dataBytes) { return Wave({Chunk("fmt ", fmt), Chunk("data", Bytes(dataBytes, 0x10))}); };
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool plays;
+    } cases[] = {
+        {"pcm24.wav", file(FmtBody({1, 24, 44100}), 3000), true},
+        {"pcm32.wav", file(FmtBody({2, 32, 22050}), 4000), true},
+        {"float32.wav", file(FmtBody({1, 32, 44100}, true, 3), 4000), true},
+        {"float64.wav", file(FmtBody({2, 64, 48000}, true, 3), 8000), true},
+        {"ext16mono.wav", file(ExtensibleFmt({1, 16, 44100}, 1), 2000), true},
+        {"ext24stereo.wav", file(ExtensibleFmt({2, 24, 96000}, 1), 6000), true},
+        {"extfloat.wav", file(ExtensibleFmt({1, 32, 44100}, 3), 4000), true},
+        {"extunknown.wav", file(ExtensibleFmt({1, 16, 44100}, 1, false), 2000), false},
+        {"adpcm.wav", file(FmtBody({1, 4, 22050}, true, 2), 2000), false},
+        {"six.wav", file(FmtBody({6, 16, 44100}), 2400), false},
+    };
+    for (const Case& c : cases) Put(std::string("Sound/") + c.name, c.file);
+    LoadWaveFolder("Sound\\");
+    EXPECT_EQ(WaveSampleCount, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int i = FindSample(c.name);
+        if (!c.plays) {
+            EXPECT_EQ(i, -1);
+            continue;
+        }
+        ASSERT_GE(i, 1);
+        EXPECT_NE(WaveBuffers[i], 0u);
+        EXPECT_EQ(PlaySample(i, 0), 1);
+        EXPECT_TRUE(plat::StaticBufferPlaying(WaveBuffers[i]));
+        EXPECT_TRUE(WaveFiles[i].data.empty()) << "the buffer holds the converted copy";
+    }
+}
+
+// The bank's volume reaches every buffer, loaded before or after, and the
+// new load starts at full volume again.
+TEST_F(WaveBankTest, VolumeReachesEveryBuffer) {
+    Put("Sound/a.wav", SimpleWave({1, 16, 22050}, 2205));
+    LoadWaveFolder("Sound\\");
+    int a = FindSample("a.wav");
+    EXPECT_EQ(plat::StaticBufferVolume(WaveBuffers[a]), 100);
+    SetWaveBankVolume(0.4f);
+    EXPECT_EQ(plat::StaticBufferVolume(WaveBuffers[a]), 40);
+    Put("Sound/b.wav", SimpleWave({1, 8, 8000}, 800));
+    ASSERT_EQ(LoadWaveFile("Sound\\b.wav"), 1);
+    EXPECT_EQ(plat::StaticBufferVolume(WaveBuffers[WaveSampleCount]), 40) << "loaded later";
+    for (float odd : {-2.0f, std::nanf(""), 1e30f}) {
+        SetWaveBankVolume(odd);
+        EXPECT_EQ(plat::StaticBufferVolume(WaveBuffers[a]), odd > 1 ? 100 : 0) << odd;
+    }
+    ASSERT_EQ(InitWaveBank(nullptr), 0);
+    EXPECT_FLOAT_EQ(WaveBankVolume, 1.0f);
 }
 
 TEST_F(WaveBankTest, PlaysAndStopsByIndex) {

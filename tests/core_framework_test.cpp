@@ -2,6 +2,9 @@
 // hook order, frame rules, the pause clock, the full-screen switch, closing,
 // and start-up failures.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -270,6 +273,60 @@ TEST_F(Framework, CloseSentFromAMessageHandlerEndsAtOnce) {
     plat::script::ClickLeft(10, 10);
     EXPECT_EQ(app.RunMessageLoop(), 0);
     EXPECT_EQ(app.log, Seq({"constructor", "init", "create(window)", "click", "release", "cleanup", "after close"}));
+}
+
+// SIGTERM and SIGINT close the game as the close button does, in the
+// middle of a run: the same hooks, status 0.
+TEST_F(Framework, ATermOrInterruptSignalClosesThroughClose) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        plat::script::Reset();
+        struct App : TestApp {
+            int sig = 0;
+            HResult OnRender() override {
+                HResult hr = TestApp::OnRender();
+                if (frames == 2) ::raise(sig);  // caught: the frame goes on
+                return hr;
+            }
+        } app;
+        app.sig = sig;
+        ASSERT_EQ(app.CreateWindowAndDevice(), kOk);
+        EXPECT_EQ(app.RunMessageLoop(), 0);
+        EXPECT_EQ(app.log, Seq({"constructor", "init", "create(window)", "update", "render", "update", "render",
+                                "release", "cleanup"}));
+        EXPECT_EQ(plat::CloseSignal(), sig);
+    }
+}
+
+TEST_F(Framework, ASignalBeforeTheWindowClosesOnceItIsThere) {
+    TestApp app;
+    ::raise(SIGTERM);  // while loading
+    ASSERT_EQ(app.CreateWindowAndDevice(), kOk);
+    EXPECT_EQ(app.RunMessageLoop(), 0);
+    EXPECT_EQ(app.log, Seq({"constructor", "init", "create(window)", "release", "cleanup"}));
+}
+
+// A game that does not come to its close (or is ending already) is not held
+// up by a second signal.
+TEST_F(Framework, ASecondSignalOrOneWhileEndingEndsAtOnce) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            TestApp app;
+            ::raise(SIGTERM);
+            ::raise(SIGTERM);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "ended at once by a second signal");
+    EXPECT_EXIT(
+        {
+            TestApp app;
+            app.closeAfterFrames = 1;
+            if (app.CreateWindowAndDevice() != kOk || app.RunMessageLoop() != 0) std::exit(3);
+            ::raise(SIGINT);  // static destructors or a hang at exit
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(128 + SIGINT), "");
 }
 
 TEST_F(Framework, AFailedFrameClosesTheWindowAndEndsNonZero) {

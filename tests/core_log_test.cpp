@@ -105,4 +105,43 @@ TEST_F(LogTest, UnwritableLogIsSkippedSilently) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+// A run that logs without end stops at the ceiling and says so once; the
+// next run starts afresh.
+TEST_F(LogTest, ARunsLogStopsAtItsCeiling) {
+    LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
+    const std::string text(1000, 'x');
+    for (size_t i = 0; i < kLogCeilingBytes / 1000 + 50; ++i) LogMessage(("WARNING: " + text).c_str());
+    LogMessage("after the ceiling");
+    struct stat st;
+    ASSERT_EQ(::stat("applog.htm", &st), 0);
+    EXPECT_LE(static_cast<size_t>(st.st_size), kLogCeilingBytes);
+    EXPECT_GT(static_cast<size_t>(st.st_size), kLogCeilingBytes - 2000);
+    std::string log = Log();
+    const std::string notice =
+        "<B><FONT COLOR=#FF0000>T : WARNING: this run's log has reached its ceiling of 4 MB; nothing more is "
+        "logged until the game is started again</FONT></B><BR>";
+    ASSERT_GE(log.size(), notice.size());
+    EXPECT_EQ(log.substr(log.size() - notice.size()), notice);
+    EXPECT_EQ(log.find("after the ceiling"), std::string::npos);
+
+    LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
+    LogMessage("next run");
+    EXPECT_EQ(Log(), kStars + "<BR>T : *** SESSION STARTED ***<BR>" + kStars + "<BR>T : next run<BR>");
+}
+
+TEST_F(LogTest, ALimiterWritesItsFirstMessagesAndOneNotice) {
+    LogLimiter limiter(3);
+    LogMessage("start", LOG_NEW_FILE);
+    for (int i = 0; i < 1000; ++i)
+        limiter.Log(("WARNING: line " + std::to_string(i)).c_str(), "WARNING: more of these are not logged");
+    EXPECT_EQ(limiter.Dropped(), 997u);
+    const std::string red = "<B><FONT COLOR=#FF0000>T : ";
+    const std::string end = "</FONT></B><BR>";
+    EXPECT_EQ(Log(), "T : start<BR>" + red + "WARNING: line 0" + end + red + "WARNING: line 1" + end + red +
+                         "WARNING: line 2" + end + red + "WARNING: more of these are not logged" + end);
+    limiter.Reset();  // something changed: it may speak again
+    EXPECT_TRUE(limiter.Log("again", "notice"));
+    EXPECT_NE(Log().find("T : again<BR>"), std::string::npos);
+}
+
 }  // namespace

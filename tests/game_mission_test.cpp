@@ -258,6 +258,67 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"TextureRepeatNotANumber", "LEVEL (3)\nMAP{\n" + Values289() + "}\nTEXTURES{\nsky.bmp 1\nb.bmp two\n", 23, 3}),
     [](const ::testing::TestParamInfo<StopCase>& i) { return std::string(i.param.name); });
 
+// The map values and the texture repeats are read as a stream: the number at
+// the start of a token is taken and the rest of the token ("}" and what
+// follows) is read next, so "... 2}" and "wall.bmp 0.75}" end their sections
+// and the levels after them are read. One row per way of writing it.
+TEST_F(Mission, NumbersAreReadAsAStream) {
+    std::string map288;
+    for (int i = 0; i < 288; ++i) map288 += (i % 17 == 16 ? "1\n" : "1 ");
+    const std::string textures = "TEXTURES{\nsky.bmp 2.0\nslab.bmp 4.0\nblock.bmp 1.0\n}\n";
+    const std::string rest = "BONUSES{\n5 2 POS (1, 1)\n}\nBRIDGES{\n}\nENEMIES{\n}\nPLAYER (7, 8)\n";
+    struct Case {
+        const char* name;
+        std::string level1;  // followed by Block(2)
+        int ok;
+        uint32_t lastValue;  // map[16][16] of level 1
+        float repeat;        // textures[2].repeat of level 1
+    };
+    const Case cases[] = {
+        {"brace right after the last map value", "LEVEL (1)\nMAP{\n" + map288 + "2}\n" + textures + rest, 1, 2, 1.0f},
+        {"with a Windows line end", "LEVEL (1)\r\nMAP{\r\n" + map288 + "3}\r\n" + textures + rest, 1, 3, 1.0f},
+        {"with text after the brace", "LEVEL (1)\nMAP{\n" + map288 + "4}end of map\n" + textures + rest, 1, 4, 1.0f},
+        {"with a sign", "LEVEL (1)\nMAP{\n" + map288 + "+5}\n" + textures + rest, 1, 5, 1.0f},
+        {"brace right after the last repeat",
+         "LEVEL (1)\nMAP{\n" + map288 + "1\n}\nTEXTURES{\nsky.bmp 2\nslab.bmp 4\nwall.bmp 0.75}\n" + rest, 1, 1,
+         0.75f},
+        {"both, and an exponent", "LEVEL (1)\nMAP{\n" + map288 + "6}\nTEXTURES{\na.bmp 1 b.bmp 2 c.bmp 5e-1}\n" + rest, 1,
+         6, 0.5f},
+        {"a number followed by letters inside the map still stops",
+         "LEVEL (1)\nMAP{\n7x " + map288 + "}\n" + textures + rest, 0, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::ResetAll();
+        EXPECT_EQ(Load(c.level1 + Block(2)), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(LevelCount, 2u) << "the level after it is read";
+            EXPECT_EQ(LastMissionLoadReport().stoppedEarly, 0);
+            const LevelData& L = Levels[1];
+            EXPECT_EQ(L.map[0][0], 1u);
+            EXPECT_EQ(L.map[16][16], c.lastValue);
+            EXPECT_FLOAT_EQ(L.textures[2].repeat, c.repeat);
+            EXPECT_EQ(L.bonusCount, 1u);
+            EXPECT_EQ(L.playerColumn, 7);
+            EXPECT_EQ(Levels[2].playerColumn, 2);
+        } else {
+            EXPECT_EQ(LevelCount, 1u);
+            EXPECT_EQ(LastMissionLoadReport().stopLine, 3);
+            EXPECT_EQ(Levels[1].map[0][0], 7u) << "the number itself was taken";
+        }
+    }
+}
+
+// The last value's brace at the very end of a file without a line end.
+TEST_F(Mission, StreamNumberAtTheEndOfTheFile) {
+    std::string map;
+    for (int i = 0; i < 288; ++i) map += "1 ";
+    EXPECT_EQ(Load(Block(1) + "LEVEL (2)\nMAP{\n" + map + "9}"), 1);
+    EXPECT_EQ(LevelCount, 2u);
+    EXPECT_EQ(Levels[2].map[16][16], 9u);
+    EXPECT_EQ(LastMissionLoadReport().stoppedEarly, 0);
+}
+
 TEST_F(Mission, SeventyNineCharactersIsStillALine) {
     std::string text = Block(1);
     text.insert(0, std::string(79, 'y') + "\r\n");

@@ -1,9 +1,12 @@
 // Files by the game's names: paths, listing, atomic replacement, URLs.
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 #include "platform/files.h"
@@ -135,14 +139,123 @@ TEST_F(FilesTest, FailedReplaceLeavesTheOldFile) {
 }
 
 TEST_F(FilesTest, ReadOnlyFolderKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    ASSERT_EQ(::mkdir("locked", 0755), 0);
-    Put("locked/keep.ini", "old content");
-    ASSERT_EQ(::chmod("locked", 0555), 0);
-    EXPECT_FALSE(plat::ReplaceFile("locked\\keep.ini", "new", 3));
-    ASSERT_EQ(::chmod("locked", 0755), 0);
-    EXPECT_EQ(Get("locked/keep.ini"), "old content");
-    EXPECT_EQ(Entries(dir_ + "/locked"), std::vector<std::string>{"keep.ini"});
+    // root writes into read-only folders: this runs as an ordinary user
+    qvtest::RunAsOrdinaryUser([&] {
+        ASSERT_EQ(::mkdir("locked", 0755), 0);
+        Put("locked/keep.ini", "old content");
+        ASSERT_EQ(::chmod("locked", 0555), 0);
+        errno = 0;
+        EXPECT_FALSE(plat::ReplaceFile("locked\\keep.ini", "new", 3));
+        EXPECT_EQ(errno, EACCES);
+        ASSERT_EQ(::chmod("locked", 0755), 0);
+        EXPECT_EQ(Get("locked/keep.ini"), "old content");
+        EXPECT_EQ(Entries(dir_ + "/locked"), std::vector<std::string>{"keep.ini"});
+    }, {dir_});
+}
+
+// "chmod 444 games.dat" keeps the file as it is, although the folder may be
+// written; a file we may write keeps its bits through the replace.
+TEST_F(FilesTest, FileWithoutWritePermissionIsNotReplaced) {
+    struct Case {
+        mode_t mode;
+        bool replaced;
+    };
+    const Case cases[] = {{0444, false}, {0400, false}, {0555, false}, {0000, false},
+                          {0644, true},  {0600, true},  {0604, true},  {0755, true}};
+    qvtest::RunAsOrdinaryUser([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.mode);
+            Put("games.dat", "old content");
+            ASSERT_EQ(::chmod("games.dat", c.mode), 0);
+            errno = 0;
+            EXPECT_EQ(plat::ReplaceFile("games.dat", "new", 3), c.replaced);
+            if (!c.replaced) {
+                EXPECT_EQ(errno, EACCES);
+            }
+            struct stat st;
+            ASSERT_EQ(::stat("games.dat", &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            ASSERT_EQ(::chmod("games.dat", 0644), 0);
+            EXPECT_EQ(Get("games.dat"), c.replaced ? "new" : "old content");
+            EXPECT_EQ(Entries(dir_), std::vector<std::string>{"games.dat"});  // no temporary file left
+            ASSERT_EQ(::unlink("games.dat"), 0);
+        }
+        // through a link the file behind it counts
+        Put("real.dat", "old");
+        ASSERT_EQ(::chmod("real.dat", 0444), 0);
+        ASSERT_EQ(::symlink("real.dat", "link.dat"), 0);
+        EXPECT_FALSE(plat::ReplaceFile("link.dat", "new", 3));
+        EXPECT_EQ(Get("real.dat"), "old");
+    }, {dir_});
+}
+
+// Root (a game started once with sudo) replaces a player's file as the
+// player's: same owner, same bits.
+TEST_F(FilesTest, ReplacedFileKeepsItsOwner) {
+    Put("scores.ini", "old");
+    ASSERT_EQ(::chmod("scores.ini", 0640), 0);
+    uid_t owner = ::geteuid();
+    gid_t group = ::getegid();
+    if (owner == 0) {
+        owner = qvtest::kOrdinaryUid;
+        group = qvtest::kOrdinaryGid;
+        ASSERT_EQ(::chown("scores.ini", owner, group), 0);
+    }
+    EXPECT_TRUE(plat::ReplaceFile("scores.ini", "new", 3));
+    struct stat st;
+    ASSERT_EQ(::stat("scores.ini", &st), 0);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Get("scores.ini"), "new");
+}
+
+// What a killed game left between making its temporary file and the rename
+// goes at the next start; another running game's file stays.
+TEST_F(FilesTest, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
+    // a process that has ended, and one that still runs
+    pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string dead = std::to_string(ended), alive = std::to_string(running),
+                      self = std::to_string(::getpid());
+    const std::vector<std::string> stale = {
+        ".games.dat.tmp" + dead + "_0", ".scores.ini.tmp" + dead + "_12", ".config.ini.tmp" + self + "_0",
+        ".a.tmp.tmp" + dead + "_3"};
+    const std::vector<std::string> kept = {
+        ".games.dat.tmp" + alive + "_0",     // another game writing now
+        "games.dat.tmp" + dead + "_0",       // not our pattern: no leading dot
+        ".tmp" + dead + "_0",                // no name
+        ".games.dat.tmp" + dead + "_",       // no attempt number
+        ".games.dat.tmp" + dead + "_0.bak",  // something after it
+        ".games.dat.tmp_0",                  // no process id
+        ".games.dat.tmpx" + dead + "_0",     // not digits
+        ".games.dat.tmp0_0",                 // no process has id 0
+        "games.dat"};
+    for (const std::string& n : stale) Put(n, "half");
+    for (const std::string& n : kept) Put(n, "keep");
+    ASSERT_EQ(::mkdir((".folder.tmp" + dead + "_0").c_str(), 0755), 0);   // a folder is not ours
+    ASSERT_EQ(::symlink("games.dat", (".link.tmp" + dead + "_0").c_str()), 0);  // nor a link
+
+    EXPECT_EQ(plat::RemoveStaleReplaceFiles("."), static_cast<int>(stale.size()));
+    for (const std::string& n : stale) EXPECT_FALSE(plat::FileExists(n.c_str())) << n;
+    for (const std::string& n : kept) EXPECT_EQ(Get(n), "keep") << n;
+    struct stat st;
+    EXPECT_EQ(::lstat((".folder.tmp" + dead + "_0").c_str(), &st), 0);
+    EXPECT_EQ(::lstat((".link.tmp" + dead + "_0").c_str(), &st), 0);
+    EXPECT_EQ(plat::RemoveStaleReplaceFiles(dir_.c_str()), 0);  // nothing more to do
+
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    EXPECT_EQ(plat::RemoveStaleReplaceFiles(dir_.c_str()), 1);  // now it has ended too
+    EXPECT_FALSE(plat::FileExists((".games.dat.tmp" + alive + "_0").c_str()));
 }
 
 TEST_F(FilesTest, ListFilesMatchesTheExtensionInSystemOrder) {
@@ -214,6 +327,10 @@ TEST_F(FilesTest, ShortcutUrlFromTheInternetShortcutSection) {
     Put("other.url", "[Other]\r\nURL=http://x/\r\n");
     EXPECT_FALSE(plat::ReadShortcutUrl("other.url", url));
     EXPECT_FALSE(plat::ReadShortcutUrl("missing.url", url));
+    EXPECT_TRUE(url.empty());
+    // a zero byte would hand on a shorter address than the file holds (found by fuzz_play_url)
+    Put("zero.url", std::string("[InternetShortcut]\r\nURL=https://example.com/play\0.evil\r\n", 56));
+    EXPECT_FALSE(plat::ReadShortcutUrl("zero.url", url));
     EXPECT_TRUE(url.empty());
 }
 

@@ -242,6 +242,89 @@ TEST_F(ImageTest, TgaRleAndColourMapped) {
     }
 }
 
+// A TGA 2.0 extension area with the given attributes type, and the footer
+// that points to it, appended to the image data.
+void AppendExtension(Bytes& b, int attributesType, uint32_t offset = 0) {
+    uint32_t at = static_cast<uint32_t>(b.b.size());
+    b.u16(495);
+    b.b.resize(at + 494, 0);
+    b.u8(attributesType);
+    b.u32(offset ? offset : at).u32(0);
+    const char sig[] = "TRUEVISION-XFILE.";
+    b.b.insert(b.b.end(), sig, sig + 18);
+}
+
+// Which alpha a TGA carries, one row per rule: the extension area's
+// attributes type when there is one (0 none, 1 and 2 ignore, 3 alpha, 4
+// premultiplied), else the descriptor's alpha bits. Two pixels each.
+TEST_F(ImageTest, TgaAlphaByAttributesTypeAndAlphaBits) {
+    struct Case {
+        const char* rule;
+        int type, bpp, desc;
+        int extension;  // attributes type, -1 none, -2 a footer pointing outside the file
+        std::vector<uint8_t> pixels;
+        uint32_t want[2];
+    };
+    const std::vector<uint8_t> two32 = {1, 2, 3, 0, 4, 5, 6, 200};
+    const Case cases[] = {
+        {"32 bits, 0 alpha bits (utc32)", 2, 32, 0x00, -1, two32, {0xFF030201u, 0xFF060504u}},
+        {"32 bits RLE, 0 alpha bits (ctc32)", 10, 32, 0x00, -1, {0x01, 1, 2, 3, 0, 4, 5, 6, 200},
+         {0xFF030201u, 0xFF060504u}},
+        {"16 bits, 0 alpha bits (utc16)", 2, 16, 0x00, -1, {0x00, 0x7C, 0xE0, 0x83}, {0xFFFF0000u, 0xFF00FF00u}},
+        {"16 bits RLE, 0 alpha bits (ctc16)", 10, 16, 0x00, -1, {0x81, 0x00, 0x7C}, {0xFFFF0000u, 0xFFFF0000u}},
+        {"32 bits, 8 alpha bits, no extension", 2, 32, 0x08, -1, two32, {0x00030201u, 0xC8060504u}},
+        {"16 bits, 1 alpha bit, no extension", 2, 16, 0x01, -1, {0x00, 0x7C, 0xE0, 0x83}, {0x00FF0000u, 0xFF00FF00u}},
+        {"attributes 0: no alpha", 2, 32, 0x08, 0, two32, {0xFF030201u, 0xFF060504u}},
+        {"attributes 1: undefined, ignore", 2, 32, 0x08, 1, two32, {0xFF030201u, 0xFF060504u}},
+        {"attributes 2: undefined, retain (type 2 sample)", 2, 32, 0x00, 2, two32, {0xFF030201u, 0xFF060504u}},
+        {"attributes 2 with 16 bits", 2, 16, 0x01, 2, {0x00, 0x7C, 0xE0, 0x83}, {0xFFFF0000u, 0xFF00FF00u}},
+        {"attributes 3: alpha", 2, 32, 0x08, 3, two32, {0x00030201u, 0xC8060504u}},
+        {"attributes 3 decides over 0 alpha bits", 2, 32, 0x00, 3, two32, {0x00030201u, 0xC8060504u}},
+        {"attributes 4: premultiplied", 2, 32, 0x08, 4, {32, 64, 100, 128, 9, 9, 9, 0}, {0x80C78040u, 0x00090909u}},
+        {"a footer pointing outside the file is no extension", 2, 32, 0x08, -2, two32, {0x00030201u, 0xC8060504u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        Bytes b = Tga(c.type, 0, 0, 0, 0, 2, 1, c.bpp, c.desc);
+        b.b.insert(b.b.end(), c.pixels.begin(), c.pixels.end());
+        if (c.extension >= 0) AppendExtension(b, c.extension);
+        if (c.extension == -2) AppendExtension(b, 0, 1u << 20);
+        Image img;
+        ASSERT_TRUE(LoadImageFile(Write("a.tga", b.b).c_str(), img));
+        EXPECT_EQ(Px(img, 0, 0), c.want[0]);
+        EXPECT_EQ(Px(img, 1, 0), c.want[1]);
+    }
+}
+
+// RLE with a negative height: rows in file order from the top.
+TEST_F(ImageTest, BmpTopDownRle) {
+    uint32_t pal[3] = {0x000000, 0xFF0000, 0x0000FF};
+    {
+        Bytes b = BmpHeader(4, -2, 8, 1, 54 + 12, 3);
+        for (uint32_t c : pal) b.u32(c);
+        b.raw({4, 1, 0, 0, 0, 2, 2, 0, 2, 2, 0, 1});  // top: 4 x 1; bottom: delta 2, then 2 x 2
+        Image img;
+        ASSERT_TRUE(LoadImageFile(Write("t8.bmp", b.b).c_str(), img));
+        ASSERT_EQ(img.height, 2);
+        EXPECT_EQ(Px(img, 0, 0), 0xFFFF0000u);
+        EXPECT_EQ(Px(img, 3, 0), 0xFFFF0000u);
+        EXPECT_EQ(Px(img, 1, 1), 0xFF000000u) << "skipped by the delta";
+        EXPECT_EQ(Px(img, 2, 1), 0xFF0000FFu);
+        EXPECT_EQ(Px(img, 3, 1), 0xFF0000FFu);
+    }
+    {
+        Bytes b = BmpHeader(2, -2, 4, 2, 54 + 12, 3);
+        for (uint32_t c : pal) b.u32(c);
+        b.raw({2, 0x12, 0, 0, 2, 0x22, 0, 1});
+        Image img;
+        ASSERT_TRUE(LoadImageFile(Write("t4.bmp", b.b).c_str(), img));
+        EXPECT_EQ(Px(img, 0, 0), 0xFFFF0000u);
+        EXPECT_EQ(Px(img, 1, 0), 0xFF0000FFu);
+        EXPECT_EQ(Px(img, 0, 1), 0xFF0000FFu);
+        EXPECT_EQ(Px(img, 1, 1), 0xFF0000FFu);
+    }
+}
+
 TEST_F(ImageTest, PngAndJpgThroughSdlImage) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(s, nullptr);

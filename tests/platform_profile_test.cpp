@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 #include "platform/files.h"
@@ -98,7 +99,8 @@ TEST_F(ProfileTest, ReadsFilesAsWindowsWritesThem) {
     const ReadCase cases[] = {
         {"OPTIONS", "btnSound", true, "1"},             // blanks around '=', first of two keys
         {"options", "BTNMUSIC", true, "0"},             // letter case, surrounding blanks
-        {"  OPTIONS\t", " btnSound ", true, "1"},       // caller's names trimmed
+        {"  OPTIONS  ", " btnSound ", true, "1"},       // caller's names lose their spaces
+        {"  OPTIONS\t", " btnSound ", false, ""},      // ... and only their spaces
         {"OPTIONS", "Tabbed", true, "value"},           // tabs trimmed
         {"OPTIONS", "Quoted", true, "  spaced value  "},  // one outer pair of quotes removed
         {"OPTIONS", "Single", true, "x"},
@@ -197,7 +199,7 @@ TEST_F(ProfileTest, WritesKeepEveryOtherByte) {
         {"replace keeps place, spelling and line end", "[Opt]\r\n  BtnSound = 1  \r\n; c\r\nz=0\r\n", "OPT",
          "btnsound", "0", "[Opt]\r\nBtnSound=0\r\n; c\r\nz=0\r\n"},
         {"replace in an LF file", "[A]\nx=1\ny=2\n", "A", "x", "5", "[A]\nx=5\ny=2\n"},
-        {"replace the last line without line end", "[A]\nx=1", "A", "x", "5", "[A]\nx=5"},
+        {"replace the last line without line end", "[A]\nx=1", "A", "x", "5", "[A]\nx=5\r\n"},
         {"replace a quoted value", "[A]\r\nq=\"old\"\r\n", "A", "q", "new", "[A]\r\nq=new\r\n"},
         {"only the first equal section is written", "[A]\r\nx=1\r\n[A]\r\ny=2\r\n", "A", "y", "3",
          "[A]\r\nx=1\r\ny=3\r\n[A]\r\ny=2\r\n"},
@@ -213,6 +215,84 @@ TEST_F(ProfileTest, WritesKeepEveryOtherByte) {
         if (c.before) Put("t.ini", c.before);
         EXPECT_EQ(WriteInto("t.ini", c.section, c.key, c.value), c.after);
     }
+}
+
+// The private-profile rules that files from other tools depend on, one row
+// each: vertical tabs are blanks in the file, the caller's names lose only
+// their spaces, a default loses its trailing spaces, a null struct removes
+// its key, and a replaced last line gains its line end.
+TEST_F(ProfileTest, PrivateProfileRulesOneRowEach) {
+    enum Op { Read, ReadDefault, Write, WriteNullStruct };
+    struct Case {
+        const char* rule;
+        const char* file;  // nullptr: no file
+        Op op;
+        const char* section;
+        const char* key;
+        const char* arg;   // the default, or the value written
+        bool ok;
+        const char* result;  // the value read (and its length), or the file after the write
+    };
+    const Case cases[] = {
+        {"vertical tab around a value", "[S]\r\nk=\v v \v\r\n", Read, "S", "k", "", true, "v"},
+        {"vertical tab around a key", "[S]\r\n\v k\v=1\r\n", Read, "S", "k", "", true, "1"},
+        {"vertical tab around a section name", "[\vS \v]\r\nk=2\r\n", Read, "S", "k", "", true, "2"},
+        {"vertical tab before the '[' of a header", "\v [S]\r\nk=3\r\n", Read, "S", "k", "", true, "3"},
+        {"vertical tab inside a value stays", "[S]\r\nk=a\vb\r\n", Read, "S", "k", "", true, "a\vb"},
+        {"a passed section loses its spaces", "[S]\r\nk=4\r\n", Read, "  S  ", "k", "", true, "4"},
+        {"a passed key keeps its tab", "[S]\r\nk=5\r\n", ReadDefault, "S", "\tk", "none", false, "none"},
+        {"a passed section keeps its tab", "[S]\r\nk=6\r\n", ReadDefault, "S\t", "k", "none", false, "none"},
+        {"a passed vertical tab stays too", "[S]\r\nk=7\r\n", ReadDefault, "\vS", "k", "none", false, "none"},
+        {"a key with its tab is written with it", nullptr, Write, "S", "\tk", "v", true, "[S]\r\n\tk=v\r\n"},
+        {"default loses its trailing spaces", "[S]\r\n", ReadDefault, "S", "k", "default  ", false, "default"},
+        {"default keeps its leading spaces", nullptr, ReadDefault, "S", "k", "  d ", false, "  d"},
+        {"a default of spaces reads empty", nullptr, ReadDefault, "S", "k", "   ", false, ""},
+        {"a found value keeps its quoted spaces", "[S]\r\nk=\" v \"\r\n", ReadDefault, "S", "k", "x ", true, " v "},
+        {"null struct removes the key", "[S]\r\nk=00\r\nj=1\r\n", WriteNullStruct, "S", "k", nullptr, true,
+         "[S]\r\nj=1\r\n"},
+        {"null struct of a missing key succeeds", "[S]\r\nj=1\r\n", WriteNullStruct, "S", "k", nullptr, true,
+         "[S]\r\nj=1\r\n"},
+        {"replaced last line gets CR LF", "[S]\r\nk=1", Write, "S", "k", "2", true, "[S]\r\nk=2\r\n"},
+        {"... also with the same value", "[S]\nk=2", Write, "S", "k", "2", true, "[S]\nk=2\r\n"},
+        {"... and a lone key line of its own", "[S]\r\nj=0\r\nk=1", Write, "S", "j", "9", true,
+         "[S]\r\nj=9\r\nk=1"},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        plat::ProfileCacheEnable(pass == 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.rule) + (pass == 0 ? " (kept copy)" : " (plain scan)"));
+            ::unlink(Path("r.ini").c_str());
+            if (c.file) Put("r.ini", c.file);
+            const std::string path = Path("r.ini");
+            switch (c.op) {
+            case Read: {
+                std::string v;
+                EXPECT_EQ(plat::ProfileGetString(c.section, c.key, v, path.c_str()), c.ok);
+                EXPECT_EQ(v, c.result);
+                break;
+            }
+            case ReadDefault: {
+                char out[64];
+                std::memset(out, 'z', sizeof out);
+                std::string v;
+                EXPECT_EQ(plat::ProfileGetString(c.section, c.key, v, path.c_str()), c.ok);
+                EXPECT_EQ(plat::ProfileReadString(c.section, c.key, c.arg, out, sizeof out, path.c_str()),
+                          std::strlen(c.result));
+                EXPECT_STREQ(out, c.result);
+                break;
+            }
+            case Write:
+                EXPECT_EQ(plat::ProfileWriteString(c.section, c.key, c.arg, path.c_str()), c.ok);
+                EXPECT_EQ(Get("r.ini"), c.result);
+                break;
+            case WriteNullStruct:
+                EXPECT_EQ(plat::ProfileWriteStruct(c.section, c.key, nullptr, 7, path.c_str()), c.ok);
+                EXPECT_EQ(Get("r.ini"), c.result);
+                break;
+            }
+        }
+    }
+    plat::ProfileCacheEnable(true);
 }
 
 TEST_F(ProfileTest, WrittenValuesReadBack) {
@@ -307,12 +387,14 @@ TEST_F(ProfileTest, FailedWriteLeavesTheOldFile) {
 }
 
 TEST_F(ProfileTest, UnreadableFileIsNotOverwritten) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    Put("locked.ini", "[A]\r\nx=1\r\n");
-    ASSERT_EQ(::chmod(Path("locked.ini").c_str(), 0), 0);
-    EXPECT_FALSE(plat::ProfileWriteString("A", "y", "2", Path("locked.ini").c_str()));
-    ASSERT_EQ(::chmod(Path("locked.ini").c_str(), 0644), 0);
-    EXPECT_EQ(Get("locked.ini"), "[A]\r\nx=1\r\n");
+    // root reads every file: this runs as an ordinary user
+    qvtest::RunAsOrdinaryUser([&] {
+        Put("locked.ini", "[A]\r\nx=1\r\n");
+        ASSERT_EQ(::chmod(Path("locked.ini").c_str(), 0), 0);
+        EXPECT_FALSE(plat::ProfileWriteString("A", "y", "2", Path("locked.ini").c_str()));
+        ASSERT_EQ(::chmod(Path("locked.ini").c_str(), 0644), 0);
+        EXPECT_EQ(Get("locked.ini"), "[A]\r\nx=1\r\n");
+    }, {dir_});
 }
 
 // A file whose times are well in the past, so the read cache trusts them.
@@ -428,6 +510,48 @@ TEST_F(ProfileTest, KeptCopyFollowsLetterCaseAndTheWriter) {
     ASSERT_EQ(::unlink(Path("case.ini").c_str()), 0);
     ASSERT_EQ(::unlink(Path("Case.INI").c_str()), 0);
     EXPECT_FALSE(plat::ProfileGetString("S", "k", v, Path("case.ini").c_str()));
+}
+
+// A file of several MiB (a sound.ini grown by a tool, say) is read and
+// indexed once for all its lookups, and answers as a small one does.
+TEST_F(ProfileTest, LargeFileIsReadOnceForAllLookups) {
+    std::string text;
+    for (int s = 0; s < 40; ++s) {
+        text += "[event" + std::to_string(s) + "]\r\nvolume=0." + std::to_string(s) + "\r\n";
+        for (int k = 0; k < 2000; ++k)
+            text += "padding" + std::to_string(k) + "=" + std::string(40, 'a' + s % 26) + "\r\n";
+        text += "file0=sound" + std::to_string(s) + ".wav\r\nvolume=ignored\r\n";
+    }
+    text += "[EVENT3]\r\nfile0=second section of the name\r\n";
+    ASSERT_GT(text.size(), 3u << 20);
+    Put("big.ini", text);
+    MakeOld(Path("big.ini"));
+    LetTimesSettle();
+    const std::string path = Path("big.ini");
+    const uint64_t reads = plat::ProfileFileReads();
+    EXPECT_EQ(plat::ProfileSectionNames(path.c_str()).size(), 41u);
+    char out[255];
+    for (int round = 0; round < 5; ++round)
+        for (int s = 0; s < 40; ++s) {
+            const std::string sec = "Event" + std::to_string(s);
+            ASSERT_EQ(plat::ProfileReadString(sec.c_str(), "volume", "", out, sizeof out, path.c_str()),
+                      2 + std::to_string(s).size());
+            EXPECT_EQ(std::string(out), "0." + std::to_string(s)) << "the first of two keys";
+            plat::ProfileReadString(sec.c_str(), "file0", "", out, sizeof out, path.c_str());
+            EXPECT_EQ(std::string(out), "sound" + std::to_string(s) + ".wav");
+            EXPECT_EQ(plat::ProfileReadString(sec.c_str(), "file1", "", out, sizeof out, path.c_str()), 0u);
+        }
+    EXPECT_EQ(plat::ProfileFileReads() - reads, 1u) << "one read of the file for 601 lookups";
+    // and what the plain scan says, for a few
+    plat::ProfileCacheEnable(false);
+    std::string v;
+    EXPECT_TRUE(plat::ProfileGetString("event39", "padding1999", v, path.c_str()));
+    EXPECT_EQ(v, std::string(40, 'a' + 39 % 26));
+    EXPECT_TRUE(plat::ProfileGetString("event3", "file0", v, path.c_str()));
+    EXPECT_EQ(v, "sound3.wav");
+    plat::ProfileCacheEnable(true);
+    EXPECT_TRUE(plat::ProfileGetString("event39", "padding1999", v, path.c_str()));
+    EXPECT_EQ(v, std::string(40, 'a' + 39 % 26));
 }
 
 TEST_F(ProfileTest, ManyFilesAtOnceAllReadRight) {

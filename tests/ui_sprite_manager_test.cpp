@@ -1,6 +1,7 @@
 // The texture table and DrawSprite, on the recording device.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -61,11 +62,35 @@ TEST_F(SpriteTest, SameNameLoadsOnceCaseDiffersLoadsTwice) {
     EXPECT_EQ(h, 0);
 }
 
-TEST_F(SpriteTest, MissingFileFailsEveryTimeAndKeepsCount) {
-    EXPECT_EQ(sm->GetTexture("nothere.tga"), nullptr);
-    EXPECT_EQ(sm->GetTexture("nothere.tga"), nullptr);
+// Asked for every frame, a missing image is tried and logged once (with the
+// reason) until the textures are released, not opened again and again.
+TEST_F(SpriteTest, MissingFileFailsOnceUntilTheTexturesAreReleased) {
+    struct CountingDevice : RecordingDevice {
+        int asked = 0;
+        Texture* CreateTextureFromFile(const char* path, const TextureOptions& options) override {
+            ++asked;
+            return RecordingDevice::CreateTextureFromFile(path, options);
+        }
+    } counting;
+    sm->SetDevice(nullptr, &counting);
+    { std::ofstream("bad.tga", std::ios::binary | std::ios::trunc) << "not an image"; }
+    for (int frame = 0; frame < 100; ++frame) {
+        EXPECT_EQ(sm->GetTexture("nothere.tga"), nullptr);
+        EXPECT_EQ(sm->GetTexture("Graphics\\"), nullptr);  // a level that names no image
+        EXPECT_EQ(sm->GetTexture("bad.tga"), nullptr);
+    }
     EXPECT_EQ(sm->textureCount, 0u);
-    EXPECT_EQ(Count(Log(), "Loading image: 'nothere.tga' ... FAILED"), 2);
+    std::string log = Log();
+    EXPECT_EQ(Count(log, "Loading image: 'nothere.tga' ... FAILED (no such file)"), 1) << log;
+    EXPECT_EQ(Count(log, "Loading image: 'Graphics\\' ... FAILED (no file name after the folder)"), 1) << log;
+    EXPECT_EQ(Count(log, "Loading image: 'bad.tga' ... FAILED (not an image that can be read)"), 1) << log;
+    EXPECT_EQ(counting.asked, 3);  // each file was opened once
+    // released (a new device, a mode switch): tried again, and found when it is there now
+    sm->DeleteAllTextures();
+    uitest::WriteTga("nothere.tga", 2, 2);
+    EXPECT_NE(sm->GetTexture("nothere.tga"), nullptr);
+    EXPECT_EQ(sm->GetTexture("bad.tga"), nullptr);
+    EXPECT_EQ(Count(Log(), "Loading image: 'bad.tga' ... FAILED"), 2);
 }
 
 TEST_F(SpriteTest, LoadTextureJoinsPrefixAndSkipsKnownNames) {

@@ -145,7 +145,6 @@ def options():
     m.slider("MusicVolume", "procMusicVolume", 0.625, 0.665)
     m.text("Effects volume", 0.2775, 0.74, 0.032, align="left")
     m.slider("SfxVolume", "procSfxVolume", 0.625, 0.74)
-    m.text("Volumes take effect when the game starts next.", 0.5, 0.81, 0.024)
     m.button("btnClose", "Back", "procClose", 0.5, 0.94, w=0.225, h=0.073, small=True)
     return m
 

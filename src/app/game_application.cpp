@@ -11,6 +11,7 @@
 #include "core/shell.h"
 #include "core/utility.h"
 #include "audio/midi.h"
+#include "audio/volumes.h"
 #include "audio/sound_manager.h"
 #include "audio/wave_bank.h"
 #include "game/level_data.h"
@@ -174,6 +175,12 @@ void PlayNextTrack() {
 Game_Application::Game_Application() {
     LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
     LogMessage(StartUpLogLine().c_str(), 0);  // the version and the folders in use
+    // a game killed in the middle of a write left its temporary file behind
+    if (int stale = plat::RemoveStaleReplaceFiles(".")) {
+        FixedText<128> line;
+        line.format("Removed %d temporary file(s) left by an interrupted write", stale);
+        LogMessage(line.c_str());
+    }
     LevelStartedHook = PrepareLevelScene;
     WindowTitle = "Quorvale 3.0";
     UseDepthBuffer = 1;
@@ -255,6 +262,7 @@ HResult Game_Application::OnCreateDeviceObjects() {
         LoadWaveFolder("Sound\\");
         Midi.InitMidi();
         for (const char* track : MidiTrackNames) Midi.LoadMidiTrack(track);
+        ApplyVolumes();  // the options' sliders and check boxes
         ProbeJoystick();
     }
 

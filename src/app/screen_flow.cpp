@@ -8,6 +8,7 @@
 #include "core/shell.h"
 #include "audio/midi.h"
 #include "audio/sound_manager.h"
+#include "audio/volumes.h"
 #include "game/player.h"
 #include "game/session.h"
 #include "game/update.h"
@@ -59,15 +60,14 @@ void SelectGameAction(const char* a) {
 void OptionsAction(const char* a, Game_Application& app) {
     if (!std::strcmp(a, "procSoundMode")) {
         SoundEnabled = MenuOptions.IsChecked("btnSound");
-        SoundManager.SetSfxVolume(SoundEnabled ? 1.0f : 0.0f);
+        ApplyVolumes();
     } else if (!std::strcmp(a, "procMusicMode")) {
         MusicEnabled = MenuOptions.IsChecked("btnMusic");
-        if (MusicEnabled) {
-            SoundManager.SetMusicVolume(1.0f);
-        } else {
-            SoundManager.SetMusicVolume(0.0f);
-            Midi.StopMidi();
-        }
+        ApplyVolumes();
+        if (!MusicEnabled) Midi.StopMidi();
+    } else if (!std::strcmp(a, "procMusicVolume") || !std::strcmp(a, "procSfxVolume")) {
+        for (int i = 0; i < MenuOptions.sliderCount; ++i)  // heard while the slider moves
+            SetVolumeSlider(MenuOptions.sliders[i].name.c_str(), MenuOptions.sliders[i].value);
     } else if (!std::strcmp(a, "procFullScreenMode")) {
         bool checked = MenuOptions.IsChecked("btnFullScreen");
         if ((checked && app.Windowed) || (!checked && !app.Windowed)) {

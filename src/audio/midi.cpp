@@ -57,6 +57,12 @@ int CMidi::IsMidiPlaying() {
     return plat::MidiPlaying(lastStarted) ? 1 : 0;
 }
 
+void CMidi::SetMidiVolume(float volume) {
+    // a hand-edited config.ini may give any number
+    int percent = !(volume > 0) ? 0 : (volume >= 1 ? 100 : static_cast<int>(volume * 100));
+    plat::MidiSetVolume(percent);
+}
+
 int CMidi::ShutdownMidi() {
     if (performance) plat::MidiStop();
     for (int i = 0; i < trackCount; ++i) {

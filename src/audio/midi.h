@@ -30,6 +30,9 @@ public:
     int IsMidiPlaying();
     // Stops and frees every track and the player; 0.
     int ShutdownMidi();
+    // The music's volume, 0..1 (1 after InitMidi): applies at once, also to the
+    // track that plays, and to every later one.
+    void SetMidiVolume(float volume);
     // Index of the first track named exactly `name`, or -1.
     int FindMidiTrack(const char* name) const;
 

@@ -42,6 +42,7 @@ int COggManager::InitSoundManager() {
     }
     MusicVolume = 0.8f;
     SfxVolume = 0.75f;
+    effectsOn = musicOn = true;  // until the options' check boxes are applied
     soundCount = 0;
     ReadSettingFloat("OPTIONS", "MusicVolume", &MusicVolume);
     ReadSettingFloat("OPTIONS", "SfxVolume", &SfxVolume);
@@ -134,10 +135,10 @@ int COggManager::PlayEntry(int index, int loop, float volume) {
     plat::ChannelHandle ch = 0;
     if (e.kind == SOUND_SAMPLE) {
         ch = plat::SampleGetChannel(e.sample);
-        plat::ChannelSetVolume(ch, Percent(e.volume * SfxVolume * volume));
+        plat::ChannelSetVolume(ch, effectsOn ? Percent(e.volume * SfxVolume * volume) : 0);
     } else {
         ch = e.stream;
-        plat::ChannelSetVolume(ch, Percent(MusicVolume));
+        plat::ChannelSetVolume(ch, musicOn ? Percent(MusicVolume) : 0);
     }
     plat::ChannelSetLoop(ch, loop == 1);
     plat::ChannelPlay(ch, loop == 1);
@@ -146,9 +147,15 @@ int COggManager::PlayEntry(int index, int loop, float volume) {
 
 int COggManager::SetMusicVolume(float v) {
     for (int i = 0; i < soundCount; ++i)
-        if (sounds[i].kind == SOUND_STREAM) plat::ChannelSetVolume(sounds[i].stream, Percent(v));
+        if (sounds[i].kind == SOUND_STREAM) plat::ChannelSetVolume(sounds[i].stream, musicOn ? Percent(v) : 0);
     MusicVolume = v;
     return 1;
+}
+
+void COggManager::SetSwitches(bool effects, bool music) {
+    effectsOn = effects;
+    musicOn = music;
+    SetMusicVolume(MusicVolume);  // the streams follow at once
 }
 
 int COggManager::SetSfxVolume(float v) {

@@ -44,10 +44,16 @@ public:
     int FindOrLoadSound(const char* name);
     // kind 0 sample, 1 stream; 1 loaded, 0 not.
     int LoadMusicFile(const char* name, int kind);
-    // 1 started, 0 index out of range.
+    // 1 started, 0 index out of range. A sample plays at its entry's volume
+    // x SfxVolume x `volume`, a stream at MusicVolume; silent while their
+    // switch is off.
     int PlayEntry(int index, int loop, float volume);
     int SetMusicVolume(float v);  // applies to streams now and later
     int SetSfxVolume(float v);    // applies to samples started later
+    // The options' check boxes (on at construction): off silences samples
+    // started later (effects) or every stream at once (music); the volumes
+    // themselves stay.
+    void SetSwitches(bool effectsOn, bool musicOn);
     void StopAllSounds();
     // Stops and frees everything and lets go of the output; 0.
     int FreeMusicManager();
@@ -63,6 +69,8 @@ public:
     float SfxVolume = 0.75f;
 
 private:
+    bool effectsOn = true;
+    bool musicOn = true;
     bool outputOpen = false;  // holds a reference on the shared output
     std::array<SoundEvent, MAX_SOUND_EVENTS> events{};
     int32_t eventCount = 0;

@@ -10,6 +10,7 @@
 
 int WaveBankReady = 0;
 int WaveSampleCount = 0;
+float WaveBankVolume = 1.0f;
 std::array<plat::BufferHandle, MAX_SAMPLES + 1> WaveBuffers{};
 std::array<WaveFile, MAX_SAMPLES + 1> WaveFiles{};
 std::array<uint32_t, MAX_SAMPLES + 1> WaveBufferSizes{};
@@ -18,6 +19,14 @@ std::array<FixedText<255>, MAX_SAMPLES + 1> WaveSampleNames{};
 namespace {
 
 bool g_holdsOutput = false;
+
+// The bank's volume as a buffer's 0..100 (a hand-edited config.ini may give
+// any number).
+int BufferPercent(float v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 100;
+    return static_cast<int>(v * 100);
+}
 
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -91,6 +100,13 @@ bool ParseWaveBytes(const uint8_t* b, size_t size, WaveFile& out) {
     out.format.blockAlign = Le16(f + 12);
     out.format.bitsPerSample = Le16(f + 14);
     out.format.extraSize = fmt.size >= 18 ? Le16(f + 16) : 0;
+    // WAVE_FORMAT_EXTENSIBLE: the sub-format GUID names the real format when
+    // it is one of the standard ones (the tag, then 0000-0010-8000-00AA00389B71).
+    static const uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    if (out.format.formatTag == plat::kWaveFormatExtensible && fmt.size >= 40 && out.format.extraSize >= 22 &&
+        uint64_t(fmt.body) + 40 <= end && std::memcmp(f + 26, kGuidTail, sizeof kGuidTail) == 0)
+        out.format.subFormat = Le16(f + 24);
     out.data.assign(b + data.body, b + data.body + data.size);
     out.dataSize = data.size;
     out.readOk = 1;
@@ -108,6 +124,7 @@ int InitWaveBank(WindowHandle window) {
     (void)window;
     if (g_holdsOutput) ReleaseWaveBank();
     WaveBankReady = 0;
+    WaveBankVolume = 1.0f;
     ClearSlots();
     g_holdsOutput = true;
     if (!plat::OpenOutput()) {
@@ -137,6 +154,7 @@ int LoadWaveFile(const char* path) {
     if (!ReadWaveFile(path, wave)) return 0;
     plat::BufferHandle buffer = plat::CreateStaticBuffer(wave.format, wave.data.data(), wave.dataSize);
     if (!buffer) return 0;  // `wave` and its data go with this scope
+    if (WaveBankVolume != 1.0f) plat::SetStaticBufferVolume(buffer, BufferPercent(WaveBankVolume));
     WaveBuffers[slot] = buffer;
     WaveBufferSizes[slot] = wave.dataSize;
     wave.data.clear();
@@ -163,6 +181,12 @@ int PlaySample(int index, int flags) {
     if (static_cast<unsigned>(index) == 0 || static_cast<unsigned>(index) > static_cast<unsigned>(WaveSampleCount))
         return 0;
     return plat::PlayStaticBuffer(WaveBuffers[index], (flags & PLAY_LOOPING) != 0) ? 1 : 0;
+}
+
+void SetWaveBankVolume(float volume) {
+    WaveBankVolume = volume;
+    for (int i = 1; i <= WaveSampleCount; ++i)
+        if (WaveBuffers[i]) plat::SetStaticBufferVolume(WaveBuffers[i], BufferPercent(volume));
 }
 
 void ReleaseWaveBank() {

@@ -17,6 +17,9 @@ int FindSample(const char* name);       // 1..count, or -1
 int PlaySample(int index, int flags);   // 1 playing, 0 not
 int StopSample(int index);              // 1 stopped, 0 not
 void ReleaseWaveBank();
+// The volume of every sample, 0..1 (1 after InitWaveBank): applies at once to the
+// samples that sound and to every later start and load.
+void SetWaveBankVolume(float volume);
 
 constexpr int PLAY_LOOPING = 1;  // PlaySample flag
 
@@ -25,7 +28,7 @@ struct WaveFile {
     uint32_t dataSize = 0;        // bytes of sample data
     int32_t readOk = 0;           // 1 once the whole file was read
     std::vector<uint8_t> data;    // the "data" chunk
-    plat::WaveFormat format;      // the first 18 bytes of the "fmt " chunk
+    plat::WaveFormat format;      // the first 18 bytes of the "fmt " chunk (and an extensible one's sub-format)
 };
 
 // Reads a RIFF file of form "WAVE": its "fmt " chunk (a 16-byte one reads
@@ -40,6 +43,7 @@ bool ParseWaveBytes(const uint8_t* bytes, size_t size, WaveFile& out);
 // The bank's state; slots are numbered 1..WaveSampleCount, [0] is unused.
 extern int WaveBankReady;
 extern int WaveSampleCount;
+extern float WaveBankVolume;
 extern std::array<plat::BufferHandle, MAX_SAMPLES + 1> WaveBuffers;
 extern std::array<WaveFile, MAX_SAMPLES + 1> WaveFiles;   // format and size; data freed once in its buffer
 extern std::array<uint32_t, MAX_SAMPLES + 1> WaveBufferSizes;

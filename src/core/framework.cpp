@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/log.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
@@ -40,6 +41,12 @@ uint32_t FrameFloorMs() {
 constexpr uint32_t kUnfocusedFrameMs = 50;
 constexpr int kIdleWaitMs = 250;
 
+void LogDisplayLost(const char* message) {
+    std::string line = "FAIL: ";
+    line += message;
+    LogMessage(line.c_str());
+}
+
 std::string WithCode(const char* what, HResult code) {
     char buf[64];
     std::snprintf(buf, sizeof buf, " (error 0x%08X)", static_cast<unsigned>(code));
@@ -51,6 +58,10 @@ std::string WithCode(const char* what, HResult code) {
 CD3DApplication::CD3DApplication() {
     WindowTitle = "Direct3D Application";
     g_current = this;
+    // SIGINT and SIGTERM close the game through Close, in every state, and
+    // a display that goes away ends it at once with one clear line
+    plat::CatchCloseSignals();
+    plat::SetDisplayLostHook(LogDisplayLost);
 }
 
 CD3DApplication::~CD3DApplication() {

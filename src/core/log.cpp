@@ -11,6 +11,9 @@ const char* const kLogFile = "applog.htm";
 
 namespace {
 
+size_t g_written = 0;    // bytes of this run's log
+bool g_stopped = false;  // the ceiling was reached
+
 const char kStars[] = "**************************************************************************";
 static_assert(sizeof kStars - 1 == 74, "a banner line is 74 asterisks");
 
@@ -53,8 +56,33 @@ void LogMessage(const char* text, unsigned flags) {
         line += "<BR>";
     }
 
+    // The ceiling: the line that would pass it says that the log stops.
+    if (flags & LOG_NEW_FILE) {
+        g_written = 0;
+        g_stopped = false;
+    }
+    if (g_stopped) return;
+    if (g_written + line.size() > kLogCeilingBytes) {
+        g_stopped = true;
+        line = "<B><FONT COLOR=#FF0000>";
+        line += stamp;
+        line += " : WARNING: this run's log has reached its ceiling of ";
+        line += std::to_string(kLogCeilingBytes >> 20);
+        line += " MB; nothing more is logged until the game is started again</FONT></B><BR>";
+    }
+
     std::FILE* f = plat::OpenFile(kLogFile, (flags & LOG_NEW_FILE) ? "wb" : "ab");
     if (!f) return;
-    std::fwrite(line.data(), 1, line.size(), f);
+    g_written += std::fwrite(line.data(), 1, line.size(), f);
     std::fclose(f);
+}
+
+bool LogLimiter::Log(const char* text, const char* notice, unsigned flags) {
+    if (written_ < limit_) {
+        ++written_;
+        LogMessage(text, flags);
+        return true;
+    }
+    if (dropped_++ == 0 && notice) LogMessage(notice, flags & ~LOG_NEW_FILE);
+    return false;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/log.h"
 #include "game/session.h"
@@ -20,8 +21,15 @@ MissionLoadReport Report;
 // record and nothing is logged.
 bool CountOnly = false;
 
+// A huge broken file would give a warning for every few lines: the first
+// ones of each file read say enough.
+LogLimiter MissionWarnings(20);
+
 void Warn(const char* text) {
-    if (!CountOnly) LogMessage(text);
+    if (CountOnly) return;
+    FixedText<512> notice;
+    notice.format("WARNING: mission file %s: more than 20 warnings; the rest are not logged", Report.fileName.c_str());
+    MissionWarnings.Log(text, notice.c_str());
 }
 
 // Reads a mission file line by line and token by token from one position,
@@ -31,12 +39,24 @@ struct MissionReader {
     int line = 1;           // line of the read position
     bool stopped = false;   // an error ended the reading
     bool atEnd = false;
+    std::string pending;    // characters given back, the next one last
 
     int Get() {
+        if (!pending.empty()) {
+            int c = static_cast<unsigned char>(pending.back());
+            pending.pop_back();
+            return c;
+        }
         int c = std::fgetc(file);
         if (c == EOF) atEnd = true;
         if (c == '\n') ++line;
         return c;
+    }
+
+    // Gives back the rest of a token (no line ends in it) to be read again.
+    void Unget(const char* rest) {
+        for (std::size_t n = std::strlen(rest); n > 0; --n) pending += rest[n - 1];
+        if (!pending.empty()) atEnd = false;
     }
 
     void Stop(const char* why, int where) {
@@ -112,21 +132,29 @@ bool StartsWith(const char* line, const char* prefix) {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
-bool ParseUnsigned(const char* token, uint32_t& value) {
+// The numbers of the map and the texture section are read as a stream is
+// read by "%u" and "%f": the number at the start of the token is taken and
+// whatever follows it on the token ("2}" or "0.75}") stays in the stream, so
+// a "}" right after the last value ends its section. False when the token
+// does not start with a number.
+bool ParseUnsigned(MissionReader& in, const char* token, uint32_t& value) {
     if (!token[0]) return false;
+    const char* digits = token + (token[0] == '+' || token[0] == '-' ? 1 : 0);
+    if (*digits < '0' || *digits > '9') return false;  // strtoul would skip blanks; tokens have none
     char* end = nullptr;
     unsigned long v = std::strtoul(token, &end, 10);
-    if (*end != 0) return false;
     value = static_cast<uint32_t>(v);
+    in.Unget(end);
     return true;
 }
 
-bool ParseFloat(const char* token, float& value) {
+bool ParseFloat(MissionReader& in, const char* token, float& value) {
     if (!token[0]) return false;
     char* end = nullptr;
     float v = std::strtof(token, &end);
-    if (*end != 0) return false;
+    if (end == token) return false;
     value = v;
+    in.Unget(end);
     return true;
 }
 
@@ -240,7 +268,7 @@ void ReadBlock(MissionReader& in) {
                 return;
             }
             uint32_t v = 0;
-            if (!ParseUnsigned(token, v)) {
+            if (!ParseUnsigned(in, token, v)) {
                 ++Report.badNumbers;
                 in.Stop("map value is not a number", at);
                 return;
@@ -264,7 +292,7 @@ void ReadBlock(MissionReader& in) {
                 return;
             }
             float v = 0;
-            if (!ParseFloat(token, v)) {
+            if (!ParseFloat(in, token, v)) {
                 ++Report.badNumbers;
                 in.Stop("texture repeat is not a number", at);
                 return;
@@ -352,6 +380,7 @@ LevelData& ActiveLevel() {
 }
 
 int LoadMissionFileFrom(const char* path) {
+    MissionWarnings.Reset();
     Report = MissionLoadReport{};
     Report.fileName.assign(path ? path : "");
     LevelCount = 0;

@@ -1,8 +1,12 @@
 #include "persist/saved_games.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/fixed_text.h"
+#include "core/log.h"
+#include "persist/damaged_files.h"
 #include "platform/files.h"
 
 std::array<SavedGameSlot, kSavedRecords> SavedGames;
@@ -49,18 +53,38 @@ void DecodeSavedGames(const uint8_t in[kSavedFileBytes]) {
 
 int ReadSavedGames() {
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(kSavedFile, bytes) || bytes.size() < static_cast<size_t>(kSavedFileBytes)) {
-        SavedGames.fill(SavedGameSlot{});
-        return 0;
+    SavedGames.fill(SavedGameSlot{});
+    if (!plat::ReadWholeFile(kSavedFile, bytes)) return 0;
+    const size_t size = bytes.size();
+    if (size >= static_cast<size_t>(kSavedFileBytes)) {
+        DecodeSavedGames(bytes.data());
+        return 1;
     }
+    // Cut short: every whole record there is still a saved game; the rest
+    // reads as empty.
+    const size_t whole = size / kSavedRecordBytes;
+    bytes.resize(whole * kSavedRecordBytes);
+    bytes.resize(kSavedFileBytes, 0);
     DecodeSavedGames(bytes.data());
-    return 1;
+    FixedText<256> line;
+    line.format("WARNING: %s holds %zu bytes instead of %d: %zu whole record(s) read", kSavedFile, size,
+                kSavedFileBytes, whole);
+    LogMessage(line.c_str());
+    return whole > 0 ? 1 : 0;
 }
 
 int WriteSavedGames() {
     // The whole table goes into a new file that replaces the old one, so a
     // failed write never damages the games already saved.
-    uint8_t bytes[kSavedFileBytes];
-    EncodeSavedGames(bytes);
-    return plat::ReplaceFile(kSavedFile, bytes, sizeof bytes) ? 1 : 0;
+    std::vector<uint8_t> bytes(kSavedFileBytes);
+    EncodeSavedGames(bytes.data());
+    std::vector<uint8_t> old;
+    if (plat::ReadWholeFile(kSavedFile, old)) {
+        // A file cut short is kept beside it first (its last record was
+        // not whole); bytes beyond the table stay, as a write in place
+        // leaves them.
+        if (old.size() < bytes.size() && !KeepDamagedFile(kSavedFile)) return 0;
+        if (old.size() > bytes.size()) bytes.insert(bytes.end(), old.begin() + kSavedFileBytes, old.end());
+    }
+    return plat::ReplaceFile(kSavedFile, bytes.data(), bytes.size()) ? 1 : 0;
 }

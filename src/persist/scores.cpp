@@ -1,10 +1,15 @@
 #include "persist/scores.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/fixed_text.h"
+#include "core/log.h"
 #include "core/settings.h"
+#include "persist/damaged_files.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/profile.h"
 #include "platform/window.h"
 #include "ui/sprite_manager.h"
 
@@ -15,6 +20,38 @@ const char* const kScoresFile = "scores.ini";
 const char* const kSection = "HIGH SCORES";
 const char* const kKey = "Data";
 }  // namespace
+
+// What can still be read of a stored block that does not read whole (cut
+// short, a wrong checksum, characters that are not hex digits): every entry
+// whose 72 hex digits are all there, at their place, and whose name ends
+// inside its field. The rest is zero. Returns the number of entries kept.
+int RecoverScoreBlock(uint8_t out[kScoreBlockBytes]) {
+    std::memset(out, 0, kScoreBlockBytes);
+    std::string text;
+    if (!plat::ProfileGetString(kSection, kKey, text, kScoresFile)) return 0;
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    int kept = 0;
+    for (int e = 0; e < kScoreTables * kScoreEntries; ++e) {
+        const size_t from = static_cast<size_t>(e) * kScoreEntryBytes * 2;
+        if (from + kScoreEntryBytes * 2 > text.size()) break;
+        uint8_t entry[kScoreEntryBytes];
+        bool whole = true;
+        for (int i = 0; i < kScoreEntryBytes && whole; ++i) {
+            int hi = hex(text[from + 2 * i]), lo = hex(text[from + 2 * i + 1]);
+            whole = hi >= 0 && lo >= 0;
+            entry[i] = static_cast<uint8_t>(hi * 16 + lo);
+        }
+        if (!whole || !std::memchr(entry, 0, kScoreNameBytes)) continue;
+        std::memcpy(out + static_cast<size_t>(e) * kScoreEntryBytes, entry, kScoreEntryBytes);
+        ++kept;
+    }
+    return kept;
+}
 
 CScores::CScores() = default;
 CScores::~CScores() = default;
@@ -49,8 +86,14 @@ void CScores::Decode(const uint8_t in[kScoreBlockBytes]) {
 bool CScores::Load() {
     uint8_t block[kScoreBlockBytes];
     if (!ReadSettingStruct(kSection, kKey, block, sizeof block, kScoresFile)) {
-        std::memset(block, 0, sizeof block);
+        int kept = RecoverScoreBlock(block);
         Decode(block);
+        if (plat::FileExists(kScoresFile)) {
+            FixedText<256> line;
+            line.format("WARNING: %s could not be read whole (damaged or foreign): %d of %d places kept", kScoresFile,
+                        kept, kScoreTables * kScoreEntries);
+            LogMessage(line.c_str());
+        }
         return false;
     }
     Decode(block);
@@ -59,6 +102,10 @@ bool CScores::Load() {
 
 void CScores::Save() {
     uint8_t block[kScoreBlockBytes];
+    // A file there that does not read is kept beside it before it is
+    // written over; when that cannot be done, it stays as it is.
+    if (!ReadSettingStruct(kSection, kKey, block, sizeof block, kScoresFile) && !KeepDamagedFile(kScoresFile))
+        return;
     Encode(block);
     WriteSettingStruct(kSection, kKey, block, sizeof block, kScoresFile);
 }

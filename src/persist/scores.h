@@ -44,3 +44,8 @@ public:
 };
 
 extern CScores HighScores;
+
+// The entries of scores.ini's stored block that still read when the block as
+// a whole does not (every entry whose bytes are all there and whose name ends
+// in its field; the rest zero); the number of entries kept.
+int RecoverScoreBlock(uint8_t out[kScoreBlockBytes]);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -282,7 +283,14 @@ bool ReplaceFile(const char* gamePath, const void* data, size_t size) {
         }
     }
     if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return false;
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        // A file we may not write in place is not replaced either: the
+        // rename needs only the folder's permission, and "chmod 444" is how
+        // a player keeps a file as it is.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
         existed = true;
         oldMode = st.st_mode & 07777;
     }
@@ -302,15 +310,29 @@ bool ReplaceFile(const char* gamePath, const void* data, size_t size) {
             if (fd < 0 && errno != EEXIST) break;
         }
     }
+    if (fault == script::ReplaceFault::Create) errno = EACCES;
     if (fd < 0) return false;
 
     bool ok = fault != script::ReplaceFault::Write && WriteAll(fd, data, size);
-    if (ok && existed) ::fchmod(fd, oldMode);
+    if (fault == script::ReplaceFault::Write) errno = ENOSPC;
+    if (ok && existed) {
+        // The new file is the old one's: same owner where we may give it
+        // (root writing a player's file), then the same permission bits
+        // (after the owner, which would clear set-id bits).
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // not ours to give away: the file stays ours, as any new file
+        }
+        ::fchmod(fd, oldMode);
+    }
     if (ok) ok = fault != script::ReplaceFault::Sync && ::fsync(fd) == 0;
+    if (fault == script::ReplaceFault::Sync) errno = EIO;
     if (::close(fd) != 0) ok = false;
     if (ok) ok = fault != script::ReplaceFault::Rename && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (fault == script::ReplaceFault::Rename) errno = EIO;
     if (!ok) {
+        int err = errno;  // the cause, for the caller's message
         ::unlink(temp.c_str());
+        errno = err;
         return false;
     }
     // Make the rename itself durable.
@@ -323,6 +345,34 @@ bool ReplaceFile(const char* gamePath, const void* data, size_t size) {
 }
 
 namespace {
+
+// The process id in a name ReplaceFile gives its temporary files,
+// ".<name>.tmp<pid>_<n>"; 0 when the name is not one of those.
+long ReplaceTempOwner(const char* name) {
+    if (name[0] != '.') return 0;
+    const char* tmp = nullptr;
+    for (const char* p = std::strstr(name + 1, ".tmp"); p; p = std::strstr(p + 1, ".tmp")) tmp = p;
+    if (!tmp || tmp == name + 1) return 0;  // no ".tmp", or no name before it
+    const char* p = tmp + 4;
+    long pid = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (++digits > 9) return 0;
+        pid = pid * 10 + (*p++ - '0');
+    }
+    if (digits == 0 || pid <= 0 || *p++ != '_') return 0;
+    digits = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (++digits > 3) return 0;
+        ++p;
+    }
+    return digits > 0 && *p == 0 ? pid : 0;
+}
+
+bool ProcessRunning(long pid) {
+    if (pid == static_cast<long>(::getpid())) return false;  // an old process that had our id
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 // The matching regular files of one folder, appended to `names` unless a
 // name is there already in any letter case.
@@ -342,6 +392,23 @@ void ListInto(const std::string& folderPath, const std::string& mask, std::vecto
 }
 
 }  // namespace
+
+int RemoveStaleReplaceFiles(const char* folder) {
+    std::string dir = ResolveWritePath(folder && *folder ? folder : ".");
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    int removed = 0;
+    while (dirent* e = ::readdir(d)) {
+        long pid = ReplaceTempOwner(e->d_name);
+        if (pid == 0 || ProcessRunning(pid)) continue;
+        std::string path = dir + "/" + e->d_name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
+}
 
 std::vector<std::string> ListFiles(const char* gamePattern) {
     std::vector<std::string> names;
@@ -364,6 +431,8 @@ std::vector<std::string> ListFiles(const char* gamePattern) {
     if (!there.empty()) ListInto(there, mask, names);
     return names;
 }
+
+bool IsWebAddress(const char* url) { return UrlIsSafe(url); }
 
 bool OpenUrl(const char* url) {
     if (!UrlIsSafe(url)) return false;
@@ -419,6 +488,9 @@ bool OpenUrl(const char* url) {
 bool ReadShortcutUrl(const char* gamePath, std::string& url) {
     url.clear();
     if (!ProfileGetString("InternetShortcut", "URL", url, gamePath)) return false;
+    // A zero byte would cut the address short where it is handed on: what
+    // opened would not be what the file says.
+    if (url.find('\0') != std::string::npos) url.clear();
     return !url.empty();
 }
 

@@ -42,9 +42,18 @@ std::FILE* OpenFile(const char* gamePath, const char* mode);
 // Whole file into bytes; false when it cannot be read.
 bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out);
 // Replaces the whole file atomically: the content goes into a new file in
-// the same folder, flushed, then renamed over the old one. On any failure
-// the old file is untouched and false is returned.
+// the same folder (".<name>.tmp<pid>_<n>"), flushed, then renamed over the
+// old one. An existing file keeps its permission bits (and its owner, where
+// we may give it). A file that exists without write permission for us is
+// refused, as writing it in place would be. On any failure the old file is
+// untouched, false is returned and errno tells why.
 bool ReplaceFile(const char* gamePath, const void* data, size_t size);
+// Removes the temporary files an interrupted ReplaceFile (a killed game)
+// left in `folder`: regular files of ours named exactly as above whose
+// process is no longer running. A name with this process's id counts as
+// stale too, so call it before the first write (a new process may get the
+// id of an old one). Returns how many files were removed.
+int RemoveStaleReplaceFiles(const char* folder);
 // How many ReplaceFile calls have been made: caches of file contents drop
 // what they keep when it changes.
 uint64_t ReplaceCount();
@@ -60,7 +69,11 @@ std::vector<std::string> ListFiles(const char* gamePattern);
 // Opens an http or https address with the desktop's opener, passed as one
 // argument and never through a shell. Anything else is refused (false).
 bool OpenUrl(const char* url);
-// Reads the URL of an Internet shortcut file ("[InternetShortcut]" URL=...).
+// The check OpenUrl makes: an http or https address with a host and no
+// blanks or control characters.
+bool IsWebAddress(const char* url);
+// Reads the URL of an Internet shortcut file ("[InternetShortcut]" URL=...);
+// false (and an empty url) when there is none or it holds a zero byte.
 bool ReadShortcutUrl(const char* gamePath, std::string& url);
 
 // ---- Folders of a run ----------------------------------------------------

@@ -154,7 +154,6 @@ bool LoadBmp(const Reader& r, Image& out) {
     if (comp != 0 && comp != 1 && comp != 2 && comp != 3 && comp != 6) return false;
     if (comp == 1 && bpp != 8) return false;
     if (comp == 2 && bpp != 4) return false;
-    if ((comp == 1 || comp == 2) && topDown) return false;
     if ((comp == 3 || comp == 6) && bpp != 16 && bpp != 32) return false;
 
     // Palette
@@ -179,8 +178,11 @@ bool LoadBmp(const Reader& r, Image& out) {
         if (!r.Has(dataOff, 2)) return false;
         std::vector<uint8_t> idx;
         if (!DecodeRle(r, dataOff, w, h, comp == 2, idx)) return false;
+        // rows in file order: bottom-up, or top-down for a negative height
+        // (not in the format's first description, but written and read by
+        // common tools)
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) putPal(x, h - 1 - y, idx[static_cast<size_t>(y) * w + x]);
+            for (int x = 0; x < w; ++x) putPal(x, topDown ? y : h - 1 - y, idx[static_cast<size_t>(y) * w + x]);
         return true;
     }
 
@@ -225,6 +227,35 @@ bool LoadBmp(const Reader& r, Image& out) {
 
 // ---- TGA ----
 
+// The attributes type of a TGA 2.0 extension area (found through the footer
+// at the end of the file), or -1 when the file has none: 0 no alpha, 1 and 2
+// undefined (to be ignored), 3 alpha, 4 premultiplied alpha.
+int TgaAttributesType(const Reader& r) {
+    static const char kSignature[] = "TRUEVISION-XFILE.";  // with its zero: 18 bytes
+    if (r.size < 18 + 26) return -1;
+    const size_t footer = r.size - 26;
+    if (std::memcmp(r.p + footer + 8, kSignature, 18) != 0) return -1;
+    const uint32_t ext = r.U32(footer);
+    if (ext < 18 || !r.Has(ext, 495) || ext + 495 > footer || r.U16(ext) < 495) return -1;
+    return r.U8(ext + 494);
+}
+
+// Straight alpha from premultiplied colours.
+void Unpremultiply(Image& img) {
+    for (size_t i = 0; i + 3 < img.bgra.size(); i += 4) {
+        const uint32_t a = img.bgra[i + 3];
+        if (a == 0 || a == 255) continue;
+        for (size_t c = 0; c < 3; ++c) {
+            uint32_t v = (img.bgra[i + c] * 255u + a / 2) / a;
+            img.bgra[i + c] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+    }
+}
+
+void MakeOpaque(Image& img) {
+    for (size_t i = 3; i < img.bgra.size(); i += 4) img.bgra[i] = 255;
+}
+
 bool LoadTga(const Reader& r, Image& out) {
     if (!r.Has(0, 18)) return false;
     uint8_t idLen = r.p[0], cmType = r.p[1], type = r.p[2];
@@ -240,6 +271,10 @@ bool LoadTga(const Reader& r, Image& out) {
     if (baseType == 2 && bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32) return false;
     if (baseType == 3 && bpp != 8 && bpp != 16) return false;
     int alphaBits = desc & 15;
+    // Which alpha the pixels carry: an extension area says so by its
+    // attributes type; without one the descriptor's count of alpha bits does.
+    const int attributes = TgaAttributesType(r);
+    const bool alphaDeclared = attributes >= 0 ? attributes >= 3 : alphaBits > 0;
     if (!Allocate(out, w, h)) return false;
 
     size_t off = 18 + idLen;
@@ -248,7 +283,7 @@ bool LoadTga(const Reader& r, Image& out) {
         bgra[0] = ex(v & 31);
         bgra[1] = ex((v >> 5) & 31);
         bgra[2] = ex((v >> 10) & 31);
-        bgra[3] = alphaBits >= 1 ? ((v & 0x8000) ? 255 : 0) : 255;
+        bgra[3] = alphaDeclared ? ((v & 0x8000) ? 255 : 0) : 255;
     };
     // Colour map
     std::vector<uint8_t> cmap;
@@ -272,7 +307,6 @@ bool LoadTga(const Reader& r, Image& out) {
         off += eb * cmLen;
     }
     size_t pb = (bpp + 7) / 8;
-    bool cmapAlpha = cmBits == 32;
     // One pixel from its bytes into BGRA.
     auto pixel = [&](const uint8_t* s, uint8_t* d) -> bool {
         if (baseType == 1) {
@@ -328,8 +362,10 @@ bool LoadTga(const Reader& r, Image& out) {
             std::memcpy(&out.bgra[(static_cast<size_t>(dy) * w + dx) * 4], &px[(static_cast<size_t>(y) * w + x) * 4], 4);
         }
     }
-    if ((baseType == 2 && pb == 4) || (baseType == 1 && cmapAlpha)) {
-        if (alphaBits == 0) OpaqueIfNoAlpha(out);
+    if (!alphaDeclared) {
+        MakeOpaque(out);  // e.g. 32 bits with 0 alpha bits: the fourth byte is padding
+    } else if (attributes == 4) {
+        Unpremultiply(out);
     }
     return true;
 }

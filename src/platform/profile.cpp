@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
 
 #include "platform/files.h"
 
@@ -31,15 +30,18 @@ struct Line {
     size_t valueBegin = 0, valueEnd = 0;  // key value, trimmed and unquoted
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Blanks of the file's text: space, tab and vertical tab.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+// The caller's section and key names lose their spaces at both ends, and
+// only spaces: a tab in a name is part of it.
 std::string TrimName(const char* name) {
     std::string s = name ? name : "";
     size_t from = 0, to = s.size();
-    while (from < to && IsBlank(s[from])) ++from;
-    while (to > from && IsBlank(s[to - 1])) --to;
+    while (from < to && s[from] == ' ') ++from;
+    while (to > from && s[to - 1] == ' ') --to;
     return s.substr(from, to - from);
 }
 
@@ -176,13 +178,18 @@ int HexDigit(char c) {
 // parsed file of each path and check it with one stat per call: the file
 // is read again when its device, inode, size, modification or change time
 // differ. File times come from a coarse clock, so a file changed less than
-// kTrustSeconds before it was read could change again unseen; such an entry
-// is read again on every call until it is old enough. Every ReplaceFile of
+// a tick before it was read could change again unseen; such an entry is
+// read again on every call until it is old enough. Every ReplaceFile of
 // this process (all profile writes go through it) drops the whole cache.
+//
+// Files of any size are kept, so a file is read and indexed once however
+// large it is (a 50 MB sound.ini used to be read again for each of its
+// lookups). The index costs 32 bytes a key line; the kept files together
+// stay within kCacheBudget bytes where they can: the file used longest ago
+// makes room, the one being read always stays.
 
-constexpr long kTrustSeconds = 2;
 constexpr size_t kCacheEntries = 8;
-constexpr off_t kCacheMaxBytes = 1 << 20;  // larger files are read every time
+constexpr size_t kCacheBudget = size_t(64) << 20;
 
 struct FileId {
     dev_t dev = 0;
@@ -206,38 +213,137 @@ FileId IdOf(const struct stat& st) {
     return id;
 }
 
-// The file's text and where each reachable value stands in it, by the
-// lower-cased "section\0key" (first section of a name, first key in it).
-struct Parsed {
-    std::string text;
-    std::unordered_map<std::string, std::pair<size_t, size_t>> values;
-    std::vector<std::pair<size_t, size_t>> sections;  // every section name, in file order
+// FNV-1a over the lower-cased "section\0key".
+struct NameHash {
+    uint64_t h = 1469598103934665603ull;
+    void Add(const char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            h ^= static_cast<unsigned char>(LowerAscii(p[i]));
+            h *= 1099511628211ull;
+        }
+    }
+    void Separator() {
+        h ^= 0;
+        h *= 1099511628211ull;
+    }
 };
 
-void AppendLower(std::string& out, const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) out += LowerAscii(p[i]);
+uint64_t HashOf(const char* section, size_t sectionLen, const char* key, size_t keyLen) {
+    NameHash nh;
+    nh.Add(section, sectionLen);
+    nh.Separator();
+    nh.Add(key, keyLen);
+    return nh.h;
 }
+
+bool SameName(const char* a, size_t an, const char* b, size_t bn) {
+    if (an != bn) return false;
+    for (size_t i = 0; i < an; ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+// The file's text and where each reachable key stands in it (the first
+// section of a name, the first key of a name in it), in an open-addressing
+// table of indices into `keys`.
+struct Parsed {
+    struct Key {
+        uint64_t hash;
+        size_t line;       // where its line starts
+        uint32_t section;  // index into `sections`
+    };
+    std::string text;
+    std::vector<std::pair<size_t, size_t>> sections;  // every section name, in file order
+    std::vector<Key> keys;
+    std::vector<uint32_t> slots;  // index + 1 into `keys`, 0 = empty; a power of two long
+
+    size_t Bytes() const {
+        return text.capacity() + sections.capacity() * sizeof(sections[0]) + keys.capacity() * sizeof(Key) +
+               slots.capacity() * sizeof(uint32_t);
+    }
+
+    // The key line of section/key, or nullptr.
+    const Key* FindKey(const std::string& section, const std::string& key, Line* line) const {
+        if (slots.empty()) return nullptr;
+        const uint64_t h = HashOf(section.data(), section.size(), key.data(), key.size());
+        const size_t mask = slots.size() - 1;
+        for (size_t i = static_cast<size_t>(h) & mask; slots[i] != 0; i = (i + 1) & mask) {
+            const Key& k = keys[slots[i] - 1];
+            if (k.hash != h) continue;
+            const auto& s = sections[k.section];
+            if (!SameName(text.data() + s.first, s.second - s.first, section.data(), section.size())) continue;
+            Line ln = ReadLine(text, k.line);
+            if (!SameName(text.data() + ln.nameBegin, ln.nameEnd - ln.nameBegin, key.data(), key.size())) continue;
+            *line = ln;
+            return &k;
+        }
+        return nullptr;
+    }
+};
 
 void Index(Parsed& f) {
     const std::string& text = f.text;
-    std::unordered_map<std::string, bool> seenSections;
+    f.sections.clear();
+    f.keys.clear();
+    // first pass: sections and the key lines a lookup can reach
+    std::vector<std::pair<uint64_t, uint32_t>> firstOfName;  // hash of a section name, its index
     bool inSection = false;
-    std::string prefix, k;
+    uint32_t section = 0;
     for (size_t pos = FirstLine(text); pos < text.size();) {
         Line ln = ReadLine(text, pos);
-        pos = ln.next;
         if (ln.kind == LineKind::Section) {
+            section = static_cast<uint32_t>(f.sections.size());
             f.sections.emplace_back(ln.nameBegin, ln.nameEnd);
-            prefix.clear();
-            AppendLower(prefix, text.data() + ln.nameBegin, ln.nameEnd - ln.nameBegin);
-            inSection = seenSections.emplace(prefix, true).second;  // only the first of a name
-            prefix += '\0';
+            // only the first section of a name is searched
+            NameHash nh;
+            nh.Add(text.data() + ln.nameBegin, ln.nameEnd - ln.nameBegin);
+            inSection = true;
+            for (const auto& seen : firstOfName) {
+                if (seen.first != nh.h) continue;
+                const auto& s = f.sections[seen.second];
+                if (SameName(text.data() + s.first, s.second - s.first, text.data() + ln.nameBegin,
+                             ln.nameEnd - ln.nameBegin)) {
+                    inSection = false;
+                    break;
+                }
+            }
+            if (inSection) firstOfName.emplace_back(nh.h, section);
         } else if (inSection && ln.kind == LineKind::Key) {
-            k = prefix;
-            AppendLower(k, text.data() + ln.nameBegin, ln.nameEnd - ln.nameBegin);
-            f.values.emplace(k, std::make_pair(ln.valueBegin, ln.valueEnd));  // the first key wins
+            const auto& s = f.sections[section];
+            f.keys.push_back({HashOf(text.data() + s.first, s.second - s.first, text.data() + ln.nameBegin,
+                                     ln.nameEnd - ln.nameBegin),
+                              pos, section});
         }
+        pos = ln.next;
     }
+    // second pass: the table, the first key of a name winning
+    size_t size = 16;
+    while (size < f.keys.size() * 2) size *= 2;
+    f.slots.assign(size, 0);
+    const size_t mask = size - 1;
+    std::vector<Parsed::Key> kept;
+    kept.reserve(f.keys.size());
+    for (const Parsed::Key& k : f.keys) {
+        Line ln = ReadLine(text, k.line);
+        size_t i = static_cast<size_t>(k.hash) & mask;
+        bool duplicate = false;
+        for (; f.slots[i] != 0; i = (i + 1) & mask) {
+            const Parsed::Key& o = kept[f.slots[i] - 1];
+            if (o.hash != k.hash || o.section != k.section) continue;
+            Line other = ReadLine(text, o.line);
+            if (SameName(text.data() + other.nameBegin, other.nameEnd - other.nameBegin, text.data() + ln.nameBegin,
+                         ln.nameEnd - ln.nameBegin)) {
+                duplicate = true;
+                break;
+            }
+        }
+        if (duplicate) continue;
+        kept.push_back(k);
+        f.slots[i] = static_cast<uint32_t>(kept.size());
+    }
+    kept.shrink_to_fit();
+    f.keys.swap(kept);
+    f.sections.shrink_to_fit();
 }
 
 struct CacheEntry {
@@ -256,8 +362,13 @@ std::array<CacheEntry, kCacheEntries> g_cache;
 uint64_t g_useCounter = 0;
 std::atomic<bool> g_cacheEnabled{true};
 
+void Drop(CacheEntry& e) {
+    e.used = false;
+    e.file = Parsed();  // gives the memory back
+}
+
 bool ReadFd(int fd, std::string& text) {
-    char chunk[16384];
+    char chunk[65536];
     for (;;) {
         ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0) {
@@ -302,17 +413,35 @@ bool OldEnough(const FileId& id) {
     return ns(id.mtime) < limit && ns(id.ctime) < limit;
 }
 
+// Makes room for `keep` within the budget, the entries used longest ago
+// going first.
+void KeepWithinBudget(const CacheEntry* keep) {
+    for (;;) {
+        size_t total = 0;
+        CacheEntry* oldest = nullptr;
+        for (CacheEntry& e : g_cache) {
+            if (!e.used) continue;
+            total += e.file.Bytes();
+            if (&e != keep && (!oldest || e.lastUse < oldest->lastUse)) oldest = &e;
+        }
+        if (total <= kCacheBudget || !oldest) return;
+        Drop(*oldest);
+    }
+}
+
 // The current parsed form of `path`, or nullptr when the file cannot be
 // read. Called with g_cacheMutex held; the result lives until the next call.
 const Parsed* Lookup(const char* path) {
-    static Parsed uncached;
     if (!path) return nullptr;
     uint64_t generation = ReplaceCount();
 
     CacheEntry* entry = nullptr;
     for (CacheEntry& e : g_cache)
         if (e.used && e.path == path) entry = &e;
-    if (entry && entry->generation != generation) entry = nullptr;  // something was written since
+    if (entry && entry->generation != generation) {  // something was written since
+        Drop(*entry);
+        entry = nullptr;
+    }
 
     // One stat: the name as given, or the file it was resolved to before.
     std::string native = NativePath(path);
@@ -325,7 +454,7 @@ const Parsed* Lookup(const char* path) {
     } else {
         resolved = ResolvePath(path);
         if (resolved == native || ::stat(resolved.c_str(), &st) != 0) {
-            if (entry) entry->used = false;
+            if (entry) Drop(*entry);
             return nullptr;
         }
     }
@@ -336,18 +465,10 @@ const Parsed* Lookup(const char* path) {
         return &entry->file;
     }
 
-    if (st.st_size > kCacheMaxBytes) {
-        if (entry) entry->used = false;
-        FileId id;
-        uncached = Parsed();
-        if (!LoadFile(resolved, uncached.text, id)) return nullptr;
-        Index(uncached);
-        return &uncached;
-    }
-    static std::string text;
+    std::string text;
     FileId id;
     if (!LoadFile(resolved, text, id)) {
-        if (entry) entry->used = false;
+        if (entry) Drop(*entry);
         return nullptr;
     }
     if (entry && entry->resolved == resolved && entry->file.text == text) {
@@ -368,9 +489,9 @@ const Parsed* Lookup(const char* path) {
             if (e.lastUse < entry->lastUse) entry = &e;
         }
         for (CacheEntry& e : g_cache)  // entries of an older generation are stale
-            if (e.used && e.generation != generation) e.used = false;
+            if (e.used && e.generation != generation) Drop(e);
     }
-    entry->file = Parsed();
+    Drop(*entry);
     entry->file.text.swap(text);
     Index(entry->file);
     entry->id = id;
@@ -380,6 +501,7 @@ const Parsed* Lookup(const char* path) {
     entry->trusted = OldEnough(entry->id);
     entry->generation = generation;
     entry->lastUse = ++g_useCounter;
+    KeepWithinBudget(entry);
     return &entry->file;
 }
 
@@ -388,7 +510,7 @@ const Parsed* Lookup(const char* path) {
 void ProfileCacheEnable(bool on) {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     g_cacheEnabled = on;
-    for (CacheEntry& e : g_cache) e.used = false;
+    for (CacheEntry& e : g_cache) Drop(e);
 }
 
 bool ProfileCacheEnabled() { return g_cacheEnabled; }
@@ -398,26 +520,22 @@ uint64_t ProfileFileReads() { return g_fileReads; }
 bool ProfileGetString(const char* section, const char* key, std::string& value, const char* path) {
     value.clear();
     if (!section || !key) return false;
+    const std::string sec = TrimName(section), k = TrimName(key);
     if (!g_cacheEnabled) {
         // the plain scan of the whole text, as written
         std::string text;
         if (!LoadText(path, text)) return false;
-        Place at = Find(text, TrimName(section), TrimName(key));
+        Place at = Find(text, sec, k);
         if (!at.haveKey) return false;
         value = text.substr(at.key.valueBegin, at.key.valueEnd - at.key.valueBegin);
         return true;
     }
-    std::string name;
-    AppendLower(name, TrimName(section).c_str(), TrimName(section).size());
-    name += '\0';
-    std::string k = TrimName(key);
-    AppendLower(name, k.data(), k.size());
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     const Parsed* f = Lookup(path);
     if (!f) return false;
-    auto it = f->values.find(name);
-    if (it == f->values.end()) return false;
-    value.assign(f->text, it->second.first, it->second.second - it->second.first);
+    Line ln;
+    if (!f->FindKey(sec, k, &ln)) return false;
+    value.assign(f->text, ln.valueBegin, ln.valueEnd - ln.valueBegin);
     return true;
 }
 
@@ -425,7 +543,11 @@ size_t ProfileReadString(const char* section, const char* key, const char* def, 
                          const char* path) {
     if (!out || cap == 0) return 0;
     std::string value;
-    if (!ProfileGetString(section, key, value, path)) value = def ? def : "";
+    if (!ProfileGetString(section, key, value, path)) {
+        // the default loses its trailing spaces (its leading ones stay)
+        value = def ? def : "";
+        while (!value.empty() && value.back() == ' ') value.pop_back();
+    }
     size_t n = value.size() < cap - 1 ? value.size() : cap - 1;
     std::memcpy(out, value.data(), n);
     out[n] = 0;
@@ -448,8 +570,11 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
         if (!at.haveKey) return true;
         text.erase(at.key.begin, at.key.next - at.key.begin);
     } else if (at.haveKey) {
-        // replaced in place, keeping the key's spelling and the line end
-        text.replace(at.key.begin, at.key.end - at.key.begin, NameOf(text, at.key) + "=" + value);
+        // replaced in place, keeping the key's spelling and the line end; a
+        // last line that had none gets CR LF, as every line we write
+        std::string line = NameOf(text, at.key) + "=" + value;
+        if (at.key.next == at.key.end) line += "\r\n";
+        text.replace(at.key.begin, at.key.end - at.key.begin, line);
     } else if (at.haveSection) {
         // after the last key line of the section, or right after its header
         const Line& ln = at.haveLastKey ? at.lastKey : at.section;
@@ -506,7 +631,7 @@ bool ProfileReadStruct(const char* section, const char* key, void* buffer, size_
 
 bool ProfileWriteStruct(const char* section, const char* key, const void* buffer, size_t size,
                         const char* path) {
-    if (!buffer && size > 0) return false;
+    if (!buffer) return ProfileWriteString(section, key, nullptr, path);  // removes the key
     std::string text = ProfileEncodeStruct(buffer, size);
     return ProfileWriteString(section, key, text.c_str(), path);
 }
@@ -526,6 +651,7 @@ std::vector<std::string> ProfileSectionNames(const char* path) {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     const Parsed* f = Lookup(path);
     if (!f) return names;
+    names.reserve(f->sections.size());
     for (const auto& s : f->sections) names.push_back(f->text.substr(s.first, s.second - s.first));
     return names;
 }

@@ -3,20 +3,23 @@
 //
 // Reading: "[name]" starts a section (name trimmed, up to the first ']');
 // "key=value" splits at the first '='; key and value are trimmed of blanks
-// and tabs, and one outer pair of matching quotes ('"' or '\'') is removed.
-// Names match regardless of ASCII letter case. Lines starting with ';' are
+// (space, tab, vertical tab), and one outer pair of matching quotes ('"' or
+// '\'') is removed. Names match regardless of ASCII letter case; the
+// section and key names a caller passes lose their spaces at both ends (and
+// only spaces: a tab stays part of the name). Lines starting with ';' are
 // comments; lines before the first section belong to no section. The first
 // of two equal keys wins, and only the first of two equal sections is
 // searched. CRLF, LF and CR line ends all read.
 //
 // Writing keeps every other byte of the file; a new file, section or key
-// gets CRLF line ends. Every write replaces the whole file atomically
+// gets CRLF line ends, as does a replaced last line that had no line end. Every write replaces the whole file atomically
 // (plat::ReplaceFile): on failure the old file is untouched.
 //
-// Reads keep the parsed file of the last few paths and check it against the
-// file's identity, size and times (one stat per read): a file changed on
-// disk reads anew at once, and every ReplaceFile of this process drops the
-// kept copies, so a value just written is the next one read.
+// Reads keep the parsed file of the last few paths, whatever their size, and
+// check it against the file's identity, size and times (one stat per read):
+// a file is read and indexed once however many keys are looked up in it, a
+// file changed on disk reads anew at once, and every ReplaceFile of this
+// process drops the kept copies, so a value just written is the next one read.
 //
 // Paths are game paths (a '\' reads as '/'), relative to the current
 // directory unless absolute.
@@ -32,9 +35,10 @@ namespace plat {
 // may be empty). False when the file, the section or the key is missing.
 bool ProfileGetString(const char* section, const char* key, std::string& value, const char* path);
 
-// The Windows-style read: copies the value (or `def` when the key is
-// missing; nullptr reads as "") into `out`, cut to cap - 1 characters and
-// zero-terminated. Returns the number of characters copied.
+// The Windows-style read: copies the value (or `def` without its trailing
+// spaces when the key is missing; nullptr reads as "") into `out`, cut to
+// cap - 1 characters and zero-terminated. Returns the number of characters
+// copied.
 size_t ProfileReadString(const char* section, const char* key, const char* def, char* out, size_t cap,
                          const char* path);
 
@@ -46,7 +50,8 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
 // A struct is stored as its bytes in upper-case hex, two digits each, then
 // two hex digits of the byte sum modulo 256. Reading succeeds only when the
 // stored text is exactly 2 * size + 2 hex digits and the checksum matches;
-// otherwise false and `buffer` is left unchanged.
+// otherwise false and `buffer` is left unchanged. Writing a null buffer
+// removes the key (true when the file is then as asked).
 bool ProfileReadStruct(const char* section, const char* key, void* buffer, size_t size, const char* path);
 bool ProfileWriteStruct(const char* section, const char* key, const void* buffer, size_t size,
                         const char* path);

@@ -5,14 +5,18 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fluidsynth.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -72,18 +76,72 @@ struct SampleRec {
 };
 std::vector<SampleRec> g_samples;
 
+// A loaded track: the copy of the file the synthesizer plays (made by
+// ReadMidiFile) and the length of one pass. The synthesizer gets a player
+// for it only when it starts.
 struct MidiRec {
     bool used = false;
     uint32_t serial = 0;
-    Mix_Music* music = nullptr;
-    std::vector<uint8_t> bytes;  // the file; the player reads from it
-    double seconds = -1;         // length of one pass, -1 when unknown
+    std::vector<uint8_t> bytes;  // the synthesizer's copy
+    double seconds = -1;         // length of one pass
 };
 std::vector<MidiRec> g_midi;
 bool g_midiOpen = false;
 MidiHandle g_midiPlaying = 0;
 uint64_t g_midiStartFrame = 0;
 uint64_t g_midiEndFrames = 0;  // frames from the start to the end of the last pass
+
+// One synthesizer with the soundfont loaded once serves every track; it is
+// rendered by the mixer's music hook. g_synthMutex guards the player
+// against the hook (never held while calling into SDL_mixer, which takes
+// the audio lock the hook runs under).
+std::mutex g_synthMutex;
+fluid_settings_t* g_fluidSettings = nullptr;
+fluid_synth_t* g_synth = nullptr;
+fluid_player_t* g_player = nullptr;  // the track that plays, nullptr when none
+std::atomic<int> g_midiVolume{100};  // 0..100, applied to the rendered music
+
+void MusicHook(void*, Uint8* stream, int len) {
+    static float buf[2 * 1024];
+    std::lock_guard<std::mutex> lock(g_synthMutex);
+    if (!g_synth || !g_player) return;  // the stream holds silence
+    const float gain = static_cast<float>(g_midiVolume.load()) / 100.0f;
+    Sint16* out = reinterpret_cast<Sint16*>(stream);
+    int frames = len / 4;  // signed 16-bit stereo
+    while (frames > 0) {
+        const int n = frames < 1024 ? frames : 1024;
+        if (fluid_synth_write_float(g_synth, n, buf, 0, 2, buf, 1, 2) != FLUID_OK) return;
+        for (int i = 0; i < 2 * n; ++i) {
+            float v = buf[i] * gain * 32768.0f;
+            v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
+            out[i] = static_cast<Sint16>(std::lrint(v));
+        }
+        out += 2 * n;
+        frames -= n;
+    }
+}
+
+// Stops the player (and every note it left sounding).
+void StopPlayer() {
+    std::lock_guard<std::mutex> lock(g_synthMutex);
+    if (g_player) {
+        fluid_player_stop(g_player);
+        delete_fluid_player(g_player);
+        g_player = nullptr;
+    }
+    if (g_synth) fluid_synth_system_reset(g_synth);
+}
+
+void CloseSynth() {
+    if (g_open) Mix_HookMusic(nullptr, nullptr);  // the hook has returned when this does
+    std::lock_guard<std::mutex> lock(g_synthMutex);
+    if (g_player) delete_fluid_player(g_player);
+    g_player = nullptr;
+    if (g_synth) delete_fluid_synth(g_synth);
+    g_synth = nullptr;
+    if (g_fluidSettings) delete_fluid_settings(g_fluidSettings);
+    g_fluidSettings = nullptr;
+}
 
 void CountMixed(void*, Uint8*, int len) {
     int frameBytes = g_outChannels * static_cast<int>(SDL_AUDIO_BITSIZE(g_outFormat) / 8);
@@ -170,7 +228,6 @@ Mix_Chunk* LoadChunk(const char* gamePath) {
 
 void FreeEverything() {
     Mix_HaltChannel(-1);
-    Mix_HaltMusic();
     for (auto& b : g_buffers)
         if (b.used) {
             Mix_FreeChunk(b.chunk);
@@ -181,8 +238,7 @@ void FreeEverything() {
         if (s.used) Mix_FreeChunk(s.chunk);
     g_samples.clear();
     // Streams are single-playback samples: freed with them.
-    for (auto& m : g_midi)
-        if (m.used) Mix_FreeMusic(m.music);
+    CloseSynth();
     g_midi.clear();
     g_midiPlaying = 0;
     g_midiOpen = false;
@@ -193,109 +249,6 @@ bool Readable(const std::string& path) {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            ::access(path.c_str(), R_OK) == 0;
-}
-
-// Length of one pass through a standard MIDI file in seconds (the time of
-// its last event), or -1 when the file cannot be read as one.
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-double MidiSeconds(const std::vector<uint8_t>& f) {
-    if (f.size() < 14 || std::memcmp(f.data(), "MThd", 4) != 0) return -1;
-    uint32_t hlen = Be32(&f[4]);
-    if (hlen < 6 || 8 + uint64_t(hlen) > f.size()) return -1;
-    uint16_t format = Be16(&f[8]);
-    uint16_t ntrks = Be16(&f[10]);
-    uint16_t division = Be16(&f[12]);
-    if (format > 2 || ntrks == 0 || division == 0) return -1;
-
-    struct Tempo {
-        uint64_t tick;
-        uint32_t usPerQuarter;
-    };
-    std::vector<Tempo> tempos;
-    uint64_t endTick = 0;
-    size_t pos = 8 + hlen;
-    for (int t = 0; t < ntrks && pos + 8 <= f.size();) {
-        uint32_t len = Be32(&f[pos + 4]);
-        size_t start = pos + 8;
-        size_t end = start + len;
-        if (end > f.size() || end < start) return -1;
-        bool isTrack = std::memcmp(&f[pos], "MTrk", 4) == 0;
-        pos = end;
-        if (!isTrack) continue;  // unknown chunks are skipped
-        ++t;
-        uint64_t tick = 0;
-        uint8_t running = 0;
-        size_t p = start;
-        while (p < end) {
-            uint32_t dt = 0;
-            for (int k = 0; k < 4 && p < end; ++k) {
-                uint8_t b = f[p++];
-                dt = (dt << 7) | (b & 0x7F);
-                if (!(b & 0x80)) break;
-            }
-            tick += dt;
-            if (p >= end) break;
-            uint8_t st = f[p];
-            if (st & 0x80) {
-                ++p;
-            } else {
-                st = running;
-                if (!(st & 0x80)) return -1;
-            }
-            if (st == 0xFF) {
-                if (p + 1 > end) return -1;
-                uint8_t type = f[p++];
-                uint32_t mlen = 0;
-                for (int k = 0; k < 4 && p < end; ++k) {
-                    uint8_t b = f[p++];
-                    mlen = (mlen << 7) | (b & 0x7F);
-                    if (!(b & 0x80)) break;
-                }
-                if (p + mlen > end) return -1;
-                if (type == 0x51 && mlen == 3)
-                    tempos.push_back({tick, (uint32_t(f[p]) << 16) | (uint32_t(f[p + 1]) << 8) | f[p + 2]});
-                p += mlen;
-                if (type == 0x2F) break;
-            } else if (st == 0xF0 || st == 0xF7) {
-                uint32_t slen = 0;
-                for (int k = 0; k < 4 && p < end; ++k) {
-                    uint8_t b = f[p++];
-                    slen = (slen << 7) | (b & 0x7F);
-                    if (!(b & 0x80)) break;
-                }
-                if (p + slen > end) return -1;
-                p += slen;
-            } else {
-                running = st;
-                int data = ((st & 0xF0) == 0xC0 || (st & 0xF0) == 0xD0) ? 1 : 2;
-                if (p + data > end) return -1;
-                p += static_cast<size_t>(data);
-            }
-        }
-        if (tick > endTick) endTick = tick;
-    }
-
-    if (division & 0x8000) {  // SMPTE: frames per second × ticks per frame
-        int fps = -static_cast<int8_t>(division >> 8);
-        int tpf = division & 0xFF;
-        if (fps <= 0 || tpf <= 0) return -1;
-        return double(endTick) / (double(fps == 29 ? 29.97 : fps) * tpf);
-    }
-    // Tempo changes are taken from every track (format 1 keeps them in the first).
-    std::sort(tempos.begin(), tempos.end(), [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
-    double seconds = 0;
-    uint64_t at = 0;
-    uint32_t us = 500000;
-    for (const Tempo& tp : tempos) {
-        if (tp.tick >= endTick) break;
-        seconds += double(tp.tick - at) * us / (1e6 * division);
-        at = tp.tick;
-        us = tp.usPerQuarter;
-    }
-    seconds += double(endTick - at) * us / (1e6 * division);
-    return seconds;
 }
 
 }  // namespace
@@ -312,7 +265,7 @@ bool OpenOutput() {
     if (!SDL_GetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME)) SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Quorvale 3.0");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     g_audioInit = true;
-    Mix_Init(MIX_INIT_OGG | MIX_INIT_MID);
+    Mix_Init(MIX_INIT_OGG);
     if (Mix_OpenAudioDevice(kOutputRate, AUDIO_S16LSB, kOutputChannels, kChunkFrames, nullptr, 0) != 0) {
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -356,28 +309,93 @@ uint64_t MixedFrames() { return g_mixedFrames.load(); }
 
 // ---- static buffers ----
 
+namespace {
+
+// The sample format a wave's data is given to the converter in, 0 when it
+// cannot be played.
+uint16_t EffectiveTag(const WaveFormat& f) {
+    return f.formatTag == kWaveFormatExtensible ? f.subFormat : f.formatTag;
+}
+
+bool ToFloat(double v, float& out) {
+    if (!(v == v)) v = 0;  // not a number: silence
+    out = static_cast<float>(v > 1 ? 1 : (v < -1 ? -1 : v));
+    return true;
+}
+
+}  // namespace
+
 bool WaveFormatPlayable(const WaveFormat& f) {
-    return f.formatTag == kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
-           (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.samplesPerSec >= 1000 &&
-           f.samplesPerSec <= 192000;
+    if (f.channels < 1 || f.channels > 2 || f.samplesPerSec < 1000 || f.samplesPerSec > 192000) return false;
+    const uint16_t tag = EffectiveTag(f);
+    if (f.formatTag != kWaveFormatPcm && f.formatTag != kWaveFormatFloat && f.formatTag != kWaveFormatExtensible)
+        return false;
+    if (tag == kWaveFormatPcm)
+        return f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 || f.bitsPerSample == 32;
+    if (tag == kWaveFormatFloat) return f.bitsPerSample == 32 || f.bitsPerSample == 64;
+    return false;
 }
 
 BufferHandle CreateStaticBuffer(const WaveFormat& format, const void* data, uint32_t size) {
     if (!g_open || !data || !WaveFormatPlayable(format)) return 0;
-    uint32_t frame = format.channels * (format.bitsPerSample / 8u);
+    const uint32_t sampleBytes = format.bitsPerSample / 8u;
+    uint32_t frame = format.channels * sampleBytes;
     uint32_t bytes = size - size % frame;
     if (bytes == 0 || bytes > 0x7FFFFFFFu / 8) return 0;
 
+    // 8- and 16-bit PCM go to the converter as they are; 24 bits become
+    // 32-bit integers, and float samples 32-bit floats within -1..1.
+    const uint16_t tag = EffectiveTag(format);
+    SDL_AudioFormat src = AUDIO_S16LSB;
+    std::vector<uint8_t> widened;
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    uint32_t inBytes = bytes;
+    if (tag == kWaveFormatPcm && format.bitsPerSample == 8) {
+        src = AUDIO_U8;
+    } else if (tag == kWaveFormatPcm && format.bitsPerSample == 16) {
+        src = AUDIO_S16LSB;
+    } else if (tag == kWaveFormatPcm && format.bitsPerSample == 32) {
+        src = AUDIO_S32LSB;
+    } else {
+        const uint32_t samples = bytes / sampleBytes;
+        widened.resize(static_cast<size_t>(samples) * 4);
+        for (uint32_t i = 0; i < samples; ++i) {
+            const uint8_t* p = in + static_cast<size_t>(i) * sampleBytes;
+            uint8_t* d = &widened[static_cast<size_t>(i) * 4];
+            if (tag == kWaveFormatPcm) {  // 24 bits, to the top of 32
+                d[0] = 0;
+                d[1] = p[0];
+                d[2] = p[1];
+                d[3] = p[2];
+                continue;
+            }
+            double v;
+            if (format.bitsPerSample == 32) {
+                float x;
+                std::memcpy(&x, p, 4);
+                v = x;
+            } else {
+                std::memcpy(&v, p, 8);
+            }
+            float out;
+            ToFloat(v, out);
+            std::memcpy(d, &out, 4);
+        }
+        src = tag == kWaveFormatPcm ? AUDIO_S32LSB : AUDIO_F32LSB;
+        in = widened.data();
+        inBytes = static_cast<uint32_t>(widened.size());
+    }
+
     SDL_AudioCVT cvt;
-    SDL_AudioFormat src = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     if (SDL_BuildAudioCVT(&cvt, src, static_cast<Uint8>(format.channels), static_cast<int>(format.samplesPerSec),
                           g_outFormat, static_cast<Uint8>(g_outChannels), g_outRate) < 0)
         return 0;
-    cvt.len = static_cast<int>(bytes);
-    size_t room = static_cast<size_t>(bytes) * static_cast<size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1);
+    cvt.len = static_cast<int>(inBytes);
+    size_t room = static_cast<size_t>(inBytes) * static_cast<size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1);
     Uint8* pcm = static_cast<Uint8*>(SDL_malloc(room));
     if (!pcm) return 0;
-    std::memcpy(pcm, data, bytes);
+    std::memcpy(pcm, in, inBytes);
+    widened = std::vector<uint8_t>();
     cvt.buf = pcm;
     if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
         SDL_free(pcm);
@@ -403,6 +421,21 @@ BufferHandle CreateStaticBuffer(const WaveFormat& format, const void* data, uint
     b.pcm = pcm;
     b.channel = ch;
     return MakeHandle(slot, b.serial);
+}
+
+bool SetStaticBufferVolume(BufferHandle buffer, int volume) {
+    BufferRec* b = Find(g_buffers, buffer);
+    if (!b) return false;
+    if (volume < 0) volume = 0;
+    if (volume > 100) volume = 100;
+    g_channels[static_cast<size_t>(b->channel)].volume = volume;
+    Mix_Volume(b->channel, (volume * MIX_MAX_VOLUME + 50) / 100);
+    return true;
+}
+
+int StaticBufferVolume(BufferHandle buffer) {
+    BufferRec* b = Find(g_buffers, buffer);
+    return b ? g_channels[static_cast<size_t>(b->channel)].volume : -1;
 }
 
 bool PlayStaticBuffer(BufferHandle buffer, bool loop) {
@@ -610,6 +643,241 @@ std::string FindSoundfont() {
     return std::string();
 }
 
+// ---- standard MIDI files ----
+
+namespace {
+
+uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+void PutBe32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+}
+void PutVarLen(std::vector<uint8_t>& b, uint32_t v) {
+    uint8_t tmp[4];
+    int n = 0;
+    do {
+        tmp[n++] = static_cast<uint8_t>(v & 0x7F);
+        v >>= 7;
+    } while (v && n < 4);
+    while (n > 1) b.push_back(static_cast<uint8_t>(tmp[--n] | 0x80));
+    b.push_back(tmp[0]);
+}
+
+// A variable-length number of at most four bytes; false when it runs past
+// `end` or does not end within four bytes.
+bool ReadVarLen(const uint8_t* f, size_t& p, size_t end, uint32_t& v) {
+    v = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (p >= end) return false;
+        uint8_t b = f[p++];
+        v = (v << 7) | (b & 0x7F);
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+// Data bytes after a system message F1..FE (other than F7): these never
+// belong in a file, but some files hold them.
+int SystemDataBytes(uint8_t st) {
+    switch (st) {
+    case 0xF1: case 0xF3: return 1;  // time code quarter frame, song select
+    case 0xF2: return 2;             // song position
+    default: return 0;               // F4, F5, F6 and the real-time bytes F8..FE
+    }
+}
+
+// One track's events for the synthesizer, each with its full status byte.
+struct TrackWriter {
+    std::vector<uint8_t> bytes;
+    uint64_t lastTick = 0;
+    void Event(uint64_t tick, const uint8_t* data, size_t n) {
+        uint64_t delta = tick - lastTick;
+        while (delta > 0x0FFFFFFF) {  // only after many dropped events: an empty text event in between
+            PutVarLen(bytes, 0x0FFFFFFF);
+            bytes.insert(bytes.end(), {0xFF, 0x01, 0x00});
+            delta -= 0x0FFFFFFF;
+        }
+        PutVarLen(bytes, static_cast<uint32_t>(delta));
+        bytes.insert(bytes.end(), data, data + n);
+        lastTick = tick;
+    }
+};
+
+}  // namespace
+
+// The file is read chunk by chunk: "MThd" first; the "MTrk" chunks, as many
+// as the header names, with any other chunk skipped; a chunk running past
+// the end of the file fails it. Inside a track, running status holds after
+// channel messages and is cancelled by meta events, SysEx and system common
+// messages (a data byte then has no status: the file fails); system
+// messages F1..FE are read by their sizes. The track ends at its end event
+// or its chunk's end. One pass lasts until the latest end of a track, timed
+// by the tempo changes of every track (or by the SMPTE division).
+//
+// The synthesizer's copy holds what makes sound, in a form every player
+// reads: a 6-byte header, only the track chunks, every event with its status
+// byte, channel messages, SysEx (F0), tempo changes and one end event per
+// track. Other meta events, F7 escapes and the stray system messages are
+// left out (their time goes to the next event). An SMPTE division becomes
+// ticks per quarter note at a fixed tempo of the same speed.
+bool ReadMidiFile(const uint8_t* f, size_t size, double& seconds, std::vector<uint8_t>* synthCopy) {
+    seconds = -1;
+    if (!f || size < 14 || std::memcmp(f, "MThd", 4) != 0) return false;
+    const uint32_t hlen = Be32(f + 4);
+    if (hlen < 6 || 8 + uint64_t(hlen) > size) return false;
+    const uint16_t format = Be16(f + 8);
+    const uint16_t ntrks = Be16(f + 10);
+    const uint16_t division = Be16(f + 12);
+    if (format > 2 || ntrks == 0 || division == 0) return false;
+    const bool smpte = (division & 0x8000) != 0;
+    int fps = 0, tpf = 0;
+    if (smpte) {
+        fps = -static_cast<int8_t>(division >> 8);
+        tpf = division & 0xFF;
+        if (fps <= 0 || tpf <= 0) return false;
+    }
+
+    struct Tempo {
+        uint64_t tick;
+        uint32_t usPerQuarter;
+    };
+    std::vector<Tempo> tempos;
+    std::vector<TrackWriter> tracks;
+    uint64_t endTick = 0;
+    size_t pos = 8 + hlen;
+    for (int t = 0; t < ntrks && pos + 8 <= size;) {
+        const uint32_t len = Be32(f + pos + 4);
+        const size_t start = pos + 8;
+        const size_t end = start + len;
+        if (end > size || end < start) return false;
+        const bool isTrack = std::memcmp(f + pos, "MTrk", 4) == 0;
+        pos = end;
+        if (!isTrack) continue;  // an unknown chunk
+        ++t;
+        TrackWriter out;
+        uint64_t tick = 0;
+        uint8_t running = 0;
+        size_t p = start;
+        bool ended = false;
+        while (p < end && !ended) {
+            uint32_t dt = 0;
+            if (!ReadVarLen(f, p, end, dt)) {
+                if (p >= end) break;  // the chunk ends inside a delta time
+                return false;
+            }
+            tick += dt;
+            if (p >= end) break;
+            uint8_t st = f[p];
+            if (st & 0x80) {
+                ++p;
+            } else {
+                st = running;
+                if (!(st & 0x80)) return false;  // a data byte without a status
+            }
+            if (st == 0xFF) {
+                running = 0;
+                if (p >= end) return false;
+                const uint8_t type = f[p++];
+                uint32_t mlen = 0;
+                if (!ReadVarLen(f, p, end, mlen) || mlen > end - p) return false;
+                if (type == 0x51 && mlen == 3) {
+                    const uint32_t us = (uint32_t(f[p]) << 16) | (uint32_t(f[p + 1]) << 8) | f[p + 2];
+                    tempos.push_back({tick, us});
+                    const uint8_t ev[6] = {0xFF, 0x51, 0x03, f[p], f[p + 1], f[p + 2]};
+                    if (!smpte) out.Event(tick, ev, 6);
+                } else if (type == 0x2F) {
+                    ended = true;
+                }
+                p += mlen;
+            } else if (st == 0xF0 || st == 0xF7) {
+                running = 0;
+                const size_t at = p;
+                uint32_t slen = 0;
+                if (!ReadVarLen(f, p, end, slen) || slen > end - p) return false;
+                if (st == 0xF0) {
+                    std::vector<uint8_t> ev(1, 0xF0);
+                    ev.insert(ev.end(), f + at, f + p + slen);
+                    out.Event(tick, ev.data(), ev.size());
+                }
+                p += slen;
+            } else if (st >= 0xF1) {
+                if (st <= 0xF6) running = 0;  // system common; real-time bytes leave it
+                const int data = SystemDataBytes(st);
+                if (static_cast<size_t>(data) > end - p) return false;
+                p += static_cast<size_t>(data);
+            } else {
+                running = st;
+                const int data = ((st & 0xF0) == 0xC0 || (st & 0xF0) == 0xD0) ? 1 : 2;
+                if (static_cast<size_t>(data) > end - p) return false;
+                uint8_t ev[3] = {st, f[p], data == 2 ? f[p + 1] : uint8_t(0)};
+                out.Event(tick, ev, 1 + static_cast<size_t>(data));
+                p += static_cast<size_t>(data);
+            }
+        }
+        static const uint8_t kEnd[3] = {0xFF, 0x2F, 0x00};
+        out.Event(tick, kEnd, 3);
+        if (tick > endTick) endTick = tick;
+        tracks.push_back(std::move(out));
+    }
+    if (tracks.empty()) return false;
+
+    uint16_t copyDivision = division;
+    uint32_t smpteTempo = 0;
+    if (smpte) {
+        const double framesPerSecond = fps == 29 ? 29.97 : fps;
+        seconds = double(endTick) / (framesPerSecond * tpf);
+        // k × tpf ticks a quarter note at the tempo that gives fps × tpf ticks
+        // a second: k = 30, less for a frame rate so low that the tempo would
+        // not fit its 24 bits
+        int k = 30;
+        while (k > 1 && k * 1e6 / framesPerSecond > 0xFFFFFF) --k;
+        copyDivision = static_cast<uint16_t>(k * tpf);
+        smpteTempo = static_cast<uint32_t>(std::lround(k * 1e6 / framesPerSecond));
+    } else {
+        // Tempo changes are taken from every track (format 1 keeps them in the first).
+        std::stable_sort(tempos.begin(), tempos.end(), [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
+        double sum = 0;
+        uint64_t at = 0;
+        uint32_t us = 500000;
+        for (const Tempo& tp : tempos) {
+            if (tp.tick >= endTick) break;
+            sum += double(tp.tick - at) * us / (1e6 * division);
+            at = tp.tick;
+            us = tp.usPerQuarter;
+        }
+        sum += double(endTick - at) * us / (1e6 * division);
+        seconds = sum;
+    }
+
+    if (synthCopy) {
+        std::vector<uint8_t>& c = *synthCopy;
+        c.clear();
+        c.insert(c.end(), {'M', 'T', 'h', 'd', 0, 0, 0, 6});
+        c.push_back(static_cast<uint8_t>(format >> 8));
+        c.push_back(static_cast<uint8_t>(format));
+        c.push_back(static_cast<uint8_t>(tracks.size() >> 8));
+        c.push_back(static_cast<uint8_t>(tracks.size()));
+        c.push_back(static_cast<uint8_t>(copyDivision >> 8));
+        c.push_back(static_cast<uint8_t>(copyDivision));
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            std::vector<uint8_t> body;
+            if (i == 0 && smpte) {
+                const uint8_t tempo[7] = {0x00, 0xFF, 0x51, 0x03, static_cast<uint8_t>(smpteTempo >> 16),
+                                          static_cast<uint8_t>(smpteTempo >> 8), static_cast<uint8_t>(smpteTempo)};
+                body.insert(body.end(), tempo, tempo + 7);
+            }
+            body.insert(body.end(), tracks[i].bytes.begin(), tracks[i].bytes.end());
+            c.insert(c.end(), {'M', 'T', 'r', 'k'});
+            PutBe32(c, static_cast<uint32_t>(body.size()));
+            c.insert(c.end(), body.begin(), body.end());
+        }
+    }
+    return true;
+}
+
+// ---- MIDI playback ----
+
 bool OpenMidi() {
     if (g_midiOpen) return true;
     std::string font = FindSoundfont();
@@ -618,46 +886,78 @@ bool OpenMidi() {
         CloseOutput();
         return false;
     }
-    if (!(Mix_Init(MIX_INIT_MID) & MIX_INIT_MID)) {
+    if (g_outFormat != AUDIO_S16SYS || g_outChannels != 2) {  // what the output is opened with
         CloseOutput();
         return false;
     }
-    Mix_SetSoundFonts(font.c_str());
+    // Warnings of the synthesizer (a preset missing from the soundfont, say)
+    // are not the player's concern; errors still reach standard error.
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_synth_t* synth = nullptr;
+    if (settings) {
+        fluid_settings_setnum(settings, "synth.sample-rate", static_cast<double>(g_outRate));
+        fluid_settings_setint(settings, "synth.cpu-cores", 1);  // renders on the mixer's thread only
+        synth = new_fluid_synth(settings);
+    }
+    // The soundfont's samples are loaded by an OpenMP loop; its team of
+    // threads (one a core) would then idle for the rest of the program.
+    // Loaded from a thread of its own, the team goes when that thread ends.
+    int sfont = FLUID_FAILED;
+    if (synth) {
+        std::thread loader([&] { sfont = fluid_synth_sfload(synth, font.c_str(), 1); });
+        loader.join();
+    }
+    if (!synth || sfont == FLUID_FAILED) {
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
+        CloseOutput();
+        return false;
+    }
+    fluid_synth_set_gain(synth, 1.0f);  // full scale at volume 100, as the mixer's MIDI had
+    {
+        std::lock_guard<std::mutex> lock(g_synthMutex);
+        g_fluidSettings = settings;
+        g_synth = synth;
+        g_player = nullptr;
+    }
+    g_midiVolume = 100;
+    Mix_HookMusic(MusicHook, nullptr);
+    g_midiPlaying = 0;
     g_midiOpen = true;
     return true;
 }
 
 void CloseMidi() {
     if (!g_midiOpen) return;
-    Mix_HaltMusic();
-    for (auto& m : g_midi)
-        if (m.used) Mix_FreeMusic(m.music);
+    CloseSynth();
     g_midi.clear();
     g_midiPlaying = 0;
     g_midiOpen = false;
     CloseOutput();
 }
 
+double MidiFileSeconds(const uint8_t* data, size_t size) {
+    double seconds = -1;
+    return ReadMidiFile(data, size, seconds, nullptr) ? seconds : -1;
+}
+
 MidiHandle MidiLoad(const char* gamePath) {
     if (!g_open || !g_midiOpen || !gamePath || !*gamePath) return 0;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(gamePath, bytes) || bytes.empty() || bytes.size() > 0x7FFFFFFFu) return 0;
-    double seconds = MidiSeconds(bytes);
-    if (seconds < 0) return 0;  // not a standard MIDI file
+    double seconds = -1;
+    std::vector<uint8_t> copy;
+    if (!ReadMidiFile(bytes.data(), bytes.size(), seconds, &copy)) return 0;  // not a standard MIDI file
     size_t slot = FreeSlot(g_midi);
     if (slot == SIZE_MAX) return 0;
     MidiRec& m = g_midi[slot];
     m = MidiRec{};
-    m.bytes = std::move(bytes);
-    SDL_RWops* rw = SDL_RWFromConstMem(m.bytes.data(), static_cast<int>(m.bytes.size()));
-    Mix_Music* music = rw ? Mix_LoadMUSType_RW(rw, MUS_MID, 1) : nullptr;
-    if (!music) {
-        m = MidiRec{};
-        return 0;
-    }
+    m.bytes = std::move(copy);
     m.used = true;
     m.serial = NextSerial();
-    m.music = music;
     m.seconds = seconds;
     return MakeHandle(slot, m.serial);
 }
@@ -666,26 +966,36 @@ void MidiFree(MidiHandle track) {
     MidiRec* m = Find(g_midi, track);
     if (!m) return;
     if (g_midiPlaying == track) {
-        Mix_HaltMusic();
+        StopPlayer();
         g_midiPlaying = 0;
     }
-    Mix_FreeMusic(m->music);
     *m = MidiRec{};
 }
 
 bool MidiPlay(MidiHandle track, int repeats) {
     MidiRec* m = Find(g_midi, track);
-    if (!m) return false;
+    if (!m || !g_midiOpen) return false;
     if (repeats < 0) repeats = 0;
     if (repeats > 10000) repeats = 10000;
-    Mix_HaltMusic();
+    StopPlayer();
     g_midiPlaying = 0;
-    // The mixer's count is the number of passes.
-    if (Mix_PlayMusic(m->music, repeats + 1) != 0) return false;
+    {
+        // The track goes to the synthesizer now: a player of its own (the
+        // file is parsed at its first rendered period), 1 + repeats passes.
+        std::lock_guard<std::mutex> lock(g_synthMutex);
+        fluid_player_t* player = g_synth ? new_fluid_player(g_synth) : nullptr;
+        if (!player) return false;
+        if (fluid_player_add_mem(player, m->bytes.data(), m->bytes.size()) != FLUID_OK ||
+            fluid_player_set_loop(player, repeats + 1) != FLUID_OK || fluid_player_play(player) != FLUID_OK) {
+            delete_fluid_player(player);
+            return false;
+        }
+        g_player = player;
+        g_midiStartFrame = g_mixedFrames.load();
+    }
     g_midiPlaying = track;
-    g_midiStartFrame = g_mixedFrames.load();
-    // The synthesizer lingers about two seconds after the last event; the
-    // track counts as ended at its last event.
+    // The synthesizer lingers after the last event; the track counts as
+    // ended at its last event.
     g_midiEndFrames = static_cast<uint64_t>(m->seconds * (repeats + 1) * g_outRate);
     if (g_midiEndFrames == 0) g_midiEndFrames = 1;
     return true;
@@ -693,23 +1003,23 @@ bool MidiPlay(MidiHandle track, int repeats) {
 
 bool MidiStop() {
     if (!g_open || !g_midiOpen) return false;
-    Mix_HaltMusic();
+    StopPlayer();
     g_midiPlaying = 0;
     return true;
 }
 
 bool MidiPlaying(MidiHandle track) {
     if (!g_open || !g_midiOpen || g_midiPlaying == 0) return false;
-    if (!Mix_PlayingMusic()) {
-        g_midiPlaying = 0;
-        return false;
-    }
     if (g_mixedFrames.load() - g_midiStartFrame >= g_midiEndFrames) {
-        Mix_HaltMusic();
+        StopPlayer();
         g_midiPlaying = 0;
         return false;
     }
     return track == 0 || track == g_midiPlaying;
 }
+
+void MidiSetVolume(int volume) { g_midiVolume = volume < 0 ? 0 : (volume > 100 ? 100 : volume); }
+
+int MidiGetVolume() { return g_midiVolume.load(); }
 
 }  // namespace plat

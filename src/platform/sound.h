@@ -8,7 +8,8 @@
 //    further start takes over its oldest playback. A stream is a single
 //    channel of its own. Channels have a volume 0..100 and a loop flag.
 //  - MIDI: standard MIDI files played through a General MIDI soundfont, one
-//    track at a time, with a repeat count.
+//    track at a time, with a repeat count. One synthesizer (the soundfont
+//    loaded once) plays every track; a track is handed to it when it starts.
 //
 // The output is opened by whichever player needs it first and closed when
 // the last one lets go (OpenOutput / CloseOutput are counted). When no output
@@ -21,8 +22,10 @@
 // The SDL audio driver can be chosen by the environment (SDL_AUDIODRIVER):
 // tests use "dummy", or "disk" with SDL_DISKAUDIOFILE to capture the output.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -42,28 +45,38 @@ uint64_t MixedFrames();
 
 // ---- static buffers (one voice each) ----
 
-// The wave format record: the first 18 bytes of a "fmt " chunk.
+// The wave format record: the first 18 bytes of a "fmt " chunk, and for
+// WAVE_FORMAT_EXTENSIBLE the format tag its sub-format GUID stands for.
 struct WaveFormat {
-    uint16_t formatTag = 0;  // 1 = PCM
+    uint16_t formatTag = 0;  // 1 = PCM, 3 = IEEE float, 0xFFFE = extensible
     uint16_t channels = 0;
     uint32_t samplesPerSec = 0;
     uint32_t avgBytesPerSec = 0;
     uint16_t blockAlign = 0;
     uint16_t bitsPerSample = 0;
     uint16_t extraSize = 0;
+    uint16_t subFormat = 0;  // extensible only: 1 PCM, 3 float, 0 unknown or none
 };
 constexpr uint16_t kWaveFormatPcm = 1;
+constexpr uint16_t kWaveFormatFloat = 3;
+constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
 
-// True for what a buffer can be made of: PCM, 8 or 16 bits, 1 or 2
-// channels, 1000..192000 frames per second. The frame size is taken from
-// channels and bits; the block-align and bytes-per-second fields are not used.
+// True for what a buffer can be made of: 1 or 2 channels, 1000..192000
+// frames per second, and PCM of 8, 16, 24 or 32 bits or IEEE float of 32 or
+// 64 bits (also as the sub-format of an extensible header). The frame size
+// is taken from channels and bits; the block-align and bytes-per-second
+// fields are not used.
 bool WaveFormatPlayable(const WaveFormat& format);
 
 using BufferHandle = uint32_t;
-// Copies `size` bytes of PCM in `format` into a new buffer (a trailing
-// partial frame is dropped). 0 when there is no output, the format is not
-// playable or the data is empty.
+// Copies `size` bytes of samples in `format` into a new buffer, converted
+// to the output's format (a trailing partial frame is dropped; float samples
+// beyond -1..1 are clipped, not-a-number ones are silence). 0 when there is
+// no output, the format is not playable or the data is empty.
 BufferHandle CreateStaticBuffer(const WaveFormat& format, const void* data, uint32_t size);
+// Volume 0..100 (100 at creation): applies to what sounds now and to later starts.
+bool SetStaticBufferVolume(BufferHandle buffer, int volume);
+int StaticBufferVolume(BufferHandle buffer);  // -1 for a bad handle
 // Starts the buffer from its beginning, cutting its voice if it sounds.
 bool PlayStaticBuffer(BufferHandle buffer, bool loop);
 bool StopStaticBuffer(BufferHandle buffer);
@@ -114,13 +127,28 @@ bool ChannelPlaying(ChannelHandle channel);
 // (';'-separated), else the first of Debian's usual places. Empty when none.
 std::string FindSoundfont();
 
+// Reads a standard MIDI file: true with the length of one pass in seconds
+// (the time of its last event through the tempo map, or the SMPTE
+// division), false when it is not one. `synthCopy` (may be null) receives
+// the copy the synthesizer plays: the header and the track chunks only
+// (other chunks are skipped), every event with its status byte, channel
+// messages, SysEx, tempo changes and the end of each track; the meta events
+// that make no sound and the system messages F1..FE, which have no place in
+// a file, are left out. Running status holds after channel messages only.
+bool ReadMidiFile(const uint8_t* bytes, size_t size, double& seconds, std::vector<uint8_t>* synthCopy);
+
 using MidiHandle = uint32_t;
-// Prepares MIDI playback on the output (takes a reference on it): true when
-// an output and a soundfont are there. CloseMidi lets go of it.
+// Prepares MIDI playback on the output (takes a reference on it) and loads
+// the soundfont into the one synthesizer: true when an output and a
+// soundfont are there. CloseMidi lets go of it.
 bool OpenMidi();
 void CloseMidi();
-// Loads a standard MIDI file; 0 when it cannot be loaded or MIDI is not open.
+// Reads and checks a standard MIDI file (kept in memory, ready for the
+// synthesizer); 0 when it cannot be loaded or MIDI is not open.
 MidiHandle MidiLoad(const char* gamePath);
+// The length of one pass through a standard MIDI file in seconds, as
+// MidiLoad reads it; -1 when the bytes are not one (tests, the fuzzer).
+double MidiFileSeconds(const uint8_t* data, size_t size);
 void MidiFree(MidiHandle track);
 // Starts the track at once, replacing any other; it plays 1 + repeats times.
 bool MidiPlay(MidiHandle track, int repeats);
@@ -131,5 +159,9 @@ bool MidiStop();
 // 12 ms); asking then also stops the synthesizer, which would otherwise
 // linger on in silence for a while.
 bool MidiPlaying(MidiHandle track);
+// Volume of the MIDI music, 0 (silence) to 100 (full scale, set by
+// OpenMidi); applies at once, also to what plays.
+void MidiSetVolume(int volume);
+int MidiGetVolume();
 
 }  // namespace plat

@@ -1,6 +1,9 @@
 // The window's common part: the message queue, key/button/cursor state, the
 // canvas mapping, joystick capture, and the scripted back end. The SDL back
 // end lives in window_sdl.cpp.
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -250,10 +253,65 @@ bool VsyncEnabled() { return HasWindow() && sdl::Vsync(); }
 
 int DisplayRefreshRate() { return HasWindow() ? sdl::RefreshRate() : 0; }
 
+// ---- close signals and a lost display ------------------------------------
+
+namespace {
+
+volatile sig_atomic_t g_closeSignal = 0;    // the signal that asked to close
+volatile sig_atomic_t g_closeDelivered = 0;  // its Close message was queued
+volatile sig_atomic_t g_ending = 0;         // the quit was posted
+DisplayLostHook g_displayLostHook = nullptr;
+
+// Only async-signal-safe calls here.
+extern "C" void OnCloseSignal(int sig) {
+    if (g_closeSignal != 0 || g_ending) {
+        // asked again, or the program is already ending: no more waiting
+        static const char kMsg[] = "quorvale: ended at once by a second signal\n";
+        ssize_t w = ::write(STDERR_FILENO, kMsg, sizeof kMsg - 1);
+        (void)w;
+        ::_exit(128 + sig);
+    }
+    g_closeSignal = sig;
+}
+
+// Turns a caught signal into the close message, once.
+void DeliverCloseSignal() {
+    if (g_closeSignal == 0 || g_closeDelivered) return;
+    g_closeDelivered = 1;
+    Message m;
+    m.window = S().handle;
+    m.id = Msg::Close;
+    detail::Deliver(m);
+}
+
+}  // namespace
+
+void CatchCloseSignals() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnCloseSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+int CloseSignal() { return g_closeSignal; }
+
+void SetDisplayLostHook(DisplayLostHook hook) { g_displayLostHook = hook; }
+
+namespace detail {
+DisplayLostHook DisplayLost() { return g_displayLostHook; }
+}  // namespace detail
+
 // ---- messages ------------------------------------------------------------
 
 void PumpEvents() {
     if (!S().scripted && S().handle) sdl::Pump();
+    DeliverCloseSignal();
     detail::PollJoystick();
 }
 
@@ -299,6 +357,7 @@ void PostMessage(const Message& m) {
 
 void PostQuitMessage(int exitCode) {
     WindowState& s = S();
+    g_ending = 1;
     s.quitPosted = true;
     s.quitCode = exitCode;
     Message m;
@@ -314,6 +373,9 @@ void ClearMessages() {
     S().queue.clear();
     S().quitPosted = false;
     S().quitCode = 0;
+    g_ending = 0;
+    g_closeSignal = 0;  // a fresh start (tests): a signal counts anew
+    g_closeDelivered = 0;
 }
 
 void SetWindowProcedure(WindowProcedure procedure) { S().procedure = procedure; }
@@ -514,6 +576,9 @@ void Reset() {
     s = WindowState{};
     s.procedure = procedure;
     s.scripted = true;
+    g_ending = 0;
+    g_closeSignal = 0;
+    g_closeDelivered = 0;
 }
 
 bool Active() { return S().scripted; }

@@ -185,6 +185,25 @@ bool VsyncEnabled();  // the swap waits for the display
 // The display's refresh rate in Hz, 0 when unknown (or scripted).
 int DisplayRefreshRate();
 
+// SIGINT and SIGTERM close the game as its window's close button does: the
+// signal only sets a flag, and the next PumpEvents (on either back end)
+// turns it into one Close message for the window. A second signal before
+// that close has come, or one after the quit was posted (the program is
+// ending), ends the process at once with status 128 + the signal. Called by
+// the framework's constructor; calling it again does nothing.
+void CatchCloseSignals();
+// The signal that asked the game to close (0 when none); tests.
+int CloseSignal();
+
+// When the display goes away (the X server ended or dropped the connection),
+// the game cannot draw or even close its window: Xlib's own handler calls
+// exit(), whose clean-up calls into Xlib again and spins for ever. Instead
+// the process writes one line to standard error, passes it to this hook
+// (the framework logs it), and ends at once with status 1; nothing is saved
+// then, so no file is left half written.
+using DisplayLostHook = void (*)(const char* message);
+void SetDisplayLostHook(DisplayLostHook hook);
+
 // Moves SDL's pending events into the message queue (no-op when scripted).
 void PumpEvents();
 // Takes the next queued message; false when the queue is empty.

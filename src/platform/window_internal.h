@@ -24,6 +24,8 @@ int ControlCharFor(int vk);
 int32_t KeyParam(bool wasDown, bool up);
 // Joystick messages due now (both back ends call it while pumping).
 void PollJoystick();
+// The hook the display-loss handler of the SDL back end calls (may be null).
+DisplayLostHook DisplayLost();
 
 }  // namespace plat::detail
 

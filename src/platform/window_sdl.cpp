@@ -1,8 +1,11 @@
 // The SDL back end of the window: the window and its OpenGL context, and SDL
 // events translated into the game's messages.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -288,6 +291,60 @@ TranslateContext Context() {
 
 namespace {
 
+// ---- losing the display ------------------------------------------------
+
+char g_displayName[128] = "";   // the X display in use, for the message
+char g_windowTitle[128] = "";
+
+// Xlib calls this when the connection to the display is gone (the server
+// ended, or dropped us). Its own handler would call exit(), whose static
+// destructors call back into Xlib and spin for ever; we say what happened
+// once and end at once. Nothing is saved here, so nothing is half written.
+extern "C" int OnDisplayLost(void* /*display*/) {
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "the connection to the display '%s' was lost (its X server ended or closed the connection); the "
+                  "game ends",
+                  g_displayName[0] ? g_displayName : "?");
+    std::fprintf(stderr, "%s: error: %s\n", g_windowTitle[0] ? g_windowTitle : "quorvale", line);
+    std::fflush(stderr);
+    if (DisplayLostHook hook = detail::DisplayLost()) hook(line);
+    ::_exit(1);
+    return 0;
+}
+
+// SDL loads Xlib itself; the handler is set in that same library, which
+// SDL's X11 driver and Mesa's GLX share. Nothing to do on other drivers.
+void CatchDisplayLoss(const char* title) {
+    std::snprintf(g_windowTitle, sizeof g_windowTitle, "%s", title ? title : "");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcasecmp(driver, "x11") != 0) return;
+    const char* name = SDL_getenv("DISPLAY");
+    std::snprintf(g_displayName, sizeof g_displayName, "%s", name ? name : "");
+    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetIOErrorHandler"))) set(OnDisplayLost);
+    ::dlclose(x11);  // SDL and Mesa keep it loaded
+}
+
+// Why no display could be opened, naming the display that was asked for.
+std::string NoDisplayMessage() {
+    const char* x = SDL_getenv("DISPLAY");
+    const char* wl = SDL_getenv("WAYLAND_DISPLAY");
+    const bool hasX = x && *x, hasWl = wl && *wl;
+    const char* hint = "; start the game in a desktop session, or set DISPLAY to a display that is running";
+    if (hasX && hasWl)
+        return std::string("neither the X display '") + x + "' nor the Wayland display '" + wl +
+               "' could be opened" + hint;
+    if (hasX)
+        return std::string("the X display '") + x +
+               "' could not be opened (no X server answers there, or it refused the connection)" + hint;
+    if (hasWl) return std::string("the Wayland display '") + wl + "' could not be opened" + hint;
+    return "no display (DISPLAY or WAYLAND_DISPLAY is not set); start the game in a desktop session";
+}
+
 // SDL falls back to drivers that show nothing when there is no display;
 // those only count when asked for by name.
 bool InvisibleDriverNotAskedFor() {
@@ -309,19 +366,30 @@ WindowHandle Create(const WindowSettings& settings, std::string* error, bool* no
         g_software = true;
     }
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // closing the window gives one Close; SDL_QUIT then only comes from signals
+    // closing the window gives one Close; SIGINT and SIGTERM are ours
+    // (CatchCloseSignals), so SDL installs no handlers of its own
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // An X display named and no Wayland one: X it is. Otherwise SDL tries
+    // Wayland next when the X display does not answer, and its library
+    // adds a line about XDG_RUNTIME_DIR that has nothing to do with it.
+    const char* xDisplay = SDL_getenv("DISPLAY");
+    const char* wlDisplay = SDL_getenv("WAYLAND_DISPLAY");
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (xDisplay && *xDisplay && !(wlDisplay && *wlDisplay) && !(driver && *driver))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = SdlError("no display could be opened");
+        *error = NoDisplayMessage() + " (" + SdlError("SDL") + ")";
         *noDisplay = true;
         return nullptr;
     }
     if (InvisibleDriverNotAskedFor()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        *error = "no display (DISPLAY or WAYLAND_DISPLAY is not set); start the game in a desktop session";
+        *error = NoDisplayMessage();
         *noDisplay = true;
         return nullptr;
     }
+    CatchDisplayLoss(settings.title);
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

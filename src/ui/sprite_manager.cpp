@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "core/settings.h"
+#include "platform/files.h"
 #include "platform/window.h"
 #include "ui/number_text.h"
 
@@ -43,14 +46,23 @@ CSpriteManager::~CSpriteManager() {
 void CSpriteManager::SetDevice(WindowHandle w, Device* d) {
     window = w;
     device = d;
+    failedNames.clear();  // what failed may load on this device
 }
+
+namespace {
+constexpr size_t kMaxFailedNames = 64;
+}  // namespace
 
 Texture* CSpriteManager::GetTexture(const char* name) {
     if (!name || !name[0]) return nullptr;  // no file has an empty name
     for (unsigned i = 0; i < textureCount; ++i)
         if (textureNames[i] == name) return textures[i];
+    for (const std::string& n : failedNames)
+        if (n == name) return nullptr;  // failed before: not opened again every frame
+    const bool full = textureCount >= kMaxTextures;
     LoadTexture("", name);
     if (textureCount > 0 && textureNames[textureCount - 1] == name) return textures[textureCount - 1];
+    if (!full && device && failedNames.size() < kMaxFailedNames) failedNames.emplace_back(name);
     return nullptr;
 }
 
@@ -81,7 +93,17 @@ void CSpriteManager::LoadTexture(const char* prefix, const char* name) {
         t = AcquireFileTexture(device, full.c_str(), options);
     }
     if (!t) {
-        line.format("Loading image: '%s' ... FAILED", full.c_str());
+        const char* why = "not an image that can be read";
+        size_t len = std::strlen(full.c_str());
+        if (!fits)
+            why = "the name is too long";
+        else if (len == 0 || full.c_str()[len - 1] == '\\' || full.c_str()[len - 1] == '/')
+            why = "no file name after the folder";
+        else if (!device)
+            why = "no graphics device";
+        else if (!plat::FileExists(full.c_str()))
+            why = "no such file";
+        line.format("Loading image: '%s' ... FAILED (%s)", full.c_str(), why);
         LogMessage(line.c_str());
         return;
     }
@@ -100,6 +122,7 @@ int CSpriteManager::DeleteAllTextures() {
         }
     }
     textureCount = 0;
+    failedNames.clear();  // a new device: every name is tried again
     fontTexture = nullptr;  // released with the rest; LoadFont selects it again
     LogMessage("CSpriteManager::DeleteAllTextures()");
     return 0;

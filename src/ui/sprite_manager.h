@@ -6,6 +6,8 @@
 // otherwise. Colours are 0xAARRGGBB.
 #pragma once
 #include <array>
+#include <string>
+#include <vector>
 #include <cstdint>
 
 #include "core/fixed_text.h"
@@ -80,6 +82,10 @@ public:
     std::array<Texture*, kMaxTextures> textures{};
     std::array<FixedText<255>, kMaxTextures> textureNames{};
     unsigned textureCount = 0;
+    // Names GetTexture could not load since the textures were last released:
+    // asked for again (every frame, by a menu or a level naming a missing
+    // image), they are neither opened nor logged again.
+    std::vector<std::string> failedNames;
 };
 
 extern CSpriteManager Sprites;

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The long fuzz runs (not part of make test, which only replays the corpora):
+# builds the libFuzzer targets with clang into build-fuzz, then runs each
+# target named (default: every one in fuzz/targets.cmake) for FUZZ_SECONDS
+# (default 120) on a working copy of its corpus. Inputs that crash are left
+# in build-fuzz/crashes/<target>/; once the fault is mended, add them to
+# fuzz/corpus/<target>/ so make test replays them for good.
+#   scripts/run-fuzz.sh [target...]      FUZZ_SECONDS=600 JOBS=6 scripts/run-fuzz.sh scores
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-fuzz
+seconds=${FUZZ_SECONDS:-120}
+if [ $# -gt 0 ]; then targets=("$@"); else
+  mapfile -t targets < <(awk '/^  [a-z_]+ qv_[a-z]+\)?$/ {print $1}' "$root/fuzz/targets.cmake")
+fi
+command -v clang++ >/dev/null || { echo "the fuzz targets need clang (apt-get install clang)" >&2; exit 2; }
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_TESTS=OFF \
+  -DQV_BENCH=OFF >/dev/null || exit 2
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}" || exit 2
+# the targets write their inputs as files (some with fsync): a memory file
+# system makes them many times faster
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "$build/corpus/$t" "$build/crashes/$t"
+  cp -n "$root/fuzz/corpus/$t/"* "$build/corpus/$t/" 2>/dev/null
+  echo "== fuzz_$t for $seconds s"
+  (cd "$build/crashes/$t" && "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+     -artifact_prefix="$build/crashes/$t/" -print_final_stats=1 "$build/corpus/$t" 2>&1 | \
+     grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY|.*Test unit written)")
+  if ls "$build/crashes/$t/"* >/dev/null 2>&1; then echo "fuzz_$t: crashes kept in $build/crashes/$t"; status=1; fi
+done
+exit $status
