@@ -157,6 +157,8 @@ TEST_F(AppFlowTest, StartUpLoadsWithinTheLoadingScreensTwoSeconds) {
     unsigned before = Sprites.textureCount;
     Frame(2.0f);
     EXPECT_EQ(Sprites.textureCount, before);
+    EXPECT_NE(dir.Read("applog.htm").find("Loading finished: first frame 2000 ms after the loading screen"),
+              std::string::npos);  // on the scripted clock: the 2 s and nothing more
 }
 
 TEST_F(AppFlowTest, MainMenuActions) {

@@ -139,6 +139,11 @@ void PrepareFirstFrame(Device* device) {
     CurrentLevel = level;
 }
 
+// Set when the loading screen went up; the first frame after it says in the
+// log how long the loading took.
+uint32_t LoadingShownAt = 0;
+bool AnnounceFirstFrame = false;
+
 uint32_t SystemTicks() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -276,6 +281,8 @@ HResult Game_Application::OnCreateDeviceObjects() {
         // happened within them.
         const uint32_t spent = plat::Milliseconds() - loadingShown;
         if (spent < 2000) plat::SleepMs(2000 - spent);
+        LoadingShownAt = loadingShown;
+        AnnounceFirstFrame = true;
     }
     return kOk;
 }
@@ -338,6 +345,13 @@ HResult Game_Application::OnRender() {
 
     if (plat::IsKeyDown(Vk::F1)) DrawFrameRate(FramesPerSecond);
     device->EndScene();
+    if (AnnounceFirstFrame) {
+        AnnounceFirstFrame = false;
+        FixedText<128> line;
+        line.format("Loading finished: first frame %u ms after the loading screen",
+                    static_cast<unsigned>(plat::Milliseconds() - LoadingShownAt));
+        LogMessage(line.c_str());
+    }
     return begin;
 }
 
