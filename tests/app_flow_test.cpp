@@ -26,6 +26,7 @@
 #include "platform/window_script.h"
 #include "support/temp_dir.h"
 #include "ui/menus.h"
+#include "ui/message_box.h"
 
 namespace fs = std::filesystem;
 
@@ -355,7 +356,11 @@ TEST_F(AppFlowTest, HighScoreButtons) {
     }
     HighScores.SetTable(0);
     HighScores.Insert(50);
-    Click(MenuHighScores, "procClear");
+    Click(MenuHighScores, "procClear");  // asks first
+    ASSERT_TRUE(MessageBoxIsQuestion());
+    EXPECT_EQ(HighScores.Entry(0, 0).score, 50u);
+    Click(MenuMessageBox, "procYes");
+    EXPECT_FALSE(MessageBoxShown());
     EXPECT_EQ(HighScores.Entry(0, 0).score, 0u);
     Click(MenuHighScores, "procClose");
     EXPECT_EQ(CurrentScreen, SCREEN_MAIN_MENU);

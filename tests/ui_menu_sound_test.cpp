@@ -124,4 +124,19 @@ TEST_F(MenuSoundTest, SilentMenusAndMissingFilesPlayNothing) {
     EXPECT_EQ(Playing("click.wav"), 0);
 }
 
+TEST_F(MenuSoundTest, KeysSoundAsThePointerDoes) {
+    auto key = [this](int vk) { return menu->HandleMessage(nullptr, Msg::KeyDown, static_cast<uint32_t>(vk), 0, 0, 0, 0); };
+    key(Vk::Down);  // shows the focus: as the pointer entering a button
+    EXPECT_EQ(Playing("over.wav"), 1);
+    key(Vk::Down);
+    EXPECT_EQ(Playing("over.wav"), 2);
+    EXPECT_EQ(Playing("click.wav"), 0);
+    EXPECT_STREQ(key(Vk::Return), "procB");  // pressed: the click
+    EXPECT_EQ(Playing("click.wav"), 1);
+    key(Vk::Down);  // onto the slider, whose steps click as a click on it does
+    menu->Draw();
+    EXPECT_STREQ(key(Vk::Left), "procS");
+    EXPECT_EQ(Playing("click.wav"), 2);
+}
+
 }  // namespace

@@ -25,12 +25,15 @@ def num(v):
 
 
 class Menu:
-    def __init__(self, file, comment, bg=None):
+    def __init__(self, file, comment, bg=None, focus=None):
         self.file, self.comment, self.items = file, comment, []
         self.screen = dict(SOUNDS)
         self.screen.update(FONTS)
         if bg:
             self.screen.update(bgImage=M + bg, xc="0.5", yc="0.5", width="1", height="1")
+        if focus:
+            # the button the keyboard and the pad start on (else the first)
+            self.screen.update(focus=focus)
 
     def add(self, kind, **kw):
         self.items.append((kind, {k: num(v) for k, v in kw.items()}))
@@ -150,13 +153,14 @@ def options():
 
 
 def high_scores():
-    m = Menu("menu-highscores.xml", "high scores", bg="vignette.tga")
+    m = Menu("menu-highscores.xml", "high scores", bg="vignette.tga", focus="btnClose")
     title(m, "High Scores", y=0.09)
     m.anchor("txtGameType", 0.5, 0.195, 0.055)
     m.arrow("btnPrevious", "procPrevious", False, 0.21, 0.195)
     m.arrow("btnNext", "procNext", True, 0.79, 0.195)
     m.image("panel_scores.tga", 0.5, 0.5, 0.575, 0.5)
-    m.text("New high score? Type your name and press Enter.", 0.5, 0.79, 0.028)
+    # shown only while a name is typed
+    m.text("New high score? Type your name and press Enter.", 0.5, 0.79, 0.028, name="txtNameHint")
     m.button("btnClear", "Clear", "procClear", 0.36, 0.89, w=0.225, h=0.073, small=True)
     m.button("btnClose", "Close", "procClose", 0.64, 0.89, w=0.225, h=0.073, small=True)
     return m
@@ -274,17 +278,33 @@ def slots(file, heading, hint):
     for n in range(1, 6):
         m.slot(n, y)
         m.text("%d" % n, 0.18, y, 0.045)
-        m.anchor("txtSlot%d" % n, 0.27, y, 0.04, align="left")
+        # the name above, what the game holds below it, when it was saved on the right
+        m.anchor("txtSlot%d" % n, 0.27, y - 0.014, 0.034, align="left")
+        m.anchor("txtSlotInfo%d" % n, 0.27, y + 0.018, 0.024, align="left")
+        m.anchor("txtSlotTime%d" % n, 0.78, y - 0.014, 0.024, align="right")
         y += 0.09
     m.text(hint, 0.5, 0.745, 0.028)
     m.button("btnClose", "Back", "procClose", 0.5, 0.87, w=0.225, h=0.073, small=True)
     return m
 
 
+def message_box():
+    # a message or a question over any screen; the game shows one set of buttons
+    m = Menu("menu-message.xml", "message and question box", bg="dim.tga")
+    m.image("panel_message.tga", 0.5, 0.5, 0.7, 0.383)
+    m.anchor("txtBoxLine1", 0.5, 0.39, 0.042)
+    m.anchor("txtBoxLine2", 0.5, 0.455, 0.032)
+    m.anchor("txtBoxLine3", 0.5, 0.505, 0.032)
+    m.button("btnOk", "OK", "procOk", 0.5, 0.6, w=0.2, h=0.066, small=True)
+    m.button("btnYes", "Yes", "procYes", 0.37, 0.6, w=0.2, h=0.066, small=True)
+    m.button("btnNo", "No", "procNo", 0.63, 0.6, w=0.2, h=0.066, small=True)
+    return m
+
+
 def main():
     menus = [main_menu(), select_game(), options(), high_scores(), pause(), in_game()] + instructions() + [
         slots("menu-load.xml", "Load Game", "Click a saved game to play it. Esc goes back."),
-        slots("menu-save.xml", "Save Game", "Click a slot, type a name and press Enter.")]
+        slots("menu-save.xml", "Save Game", "Click a slot, type a name and press Enter."), message_box()]
     for m in menus:
         m.write()
         print("wrote", m.file)

@@ -34,6 +34,7 @@
 #include "scene/meshes.h"
 #include "ui/menu.h"
 #include "ui/menus.h"
+#include "ui/message_box.h"
 #include "ui/sprite_manager.h"
 
 namespace {
@@ -187,12 +188,17 @@ Game_Application::Game_Application() {
         LogMessage(line.c_str());
     }
     LevelStartedHook = PrepareLevelScene;
+    LevelBonusHook = NoteLevelBonus;
     WindowTitle = "Quorvale 3.0";
     UseDepthBuffer = 1;
     CreationWidth = 800;
     CreationHeight = 600;
 
     LoadAllMenus();
+    LoadMessageBox();
+    CloseMessageBox();
+    SetMenuKeysActive(false);
+    ClearHudCaptions();
     Windowed = MenuOptions.IsChecked("btnFullScreen") ? 0 : 1;
     JoystickEnabled = MenuOptions.IsChecked("btnJoystick") ? 1 : 0;
     SoundEnabled = MenuOptions.IsChecked("btnSound") ? 1 : 0;
@@ -210,6 +216,7 @@ Game_Application::Game_Application() {
     }
 
     if (!HighScores.Load()) HighScores.Save();
+    HighScores.saveFailures = 0;  // logged; nothing of the player's is lost yet
 }
 
 HResult Game_Application::OnInit() {
@@ -318,9 +325,16 @@ HResult Game_Application::OnRender() {
     switch (CurrentScreen) {
     case SCREEN_MAIN_MENU: DrawMenuScene(device); MenuMain.Draw(); break;
     case SCREEN_SELECT_GAME: DrawMenuScene(device); MenuSelectGame.Draw(); break;
-    case SCREEN_PLAYING: DrawGameScreen(device); break;
+    case SCREEN_PLAYING:
+        DrawGameScreen(device);
+        DrawHudNotice();
+        break;
     case SCREEN_GAME_END: DrawEndScreen(device); break;
-    case SCREEN_PAUSE: DrawGameScreen(device); MenuPause.Draw(); break;
+    case SCREEN_PAUSE:
+        DrawGameScreen(device);
+        MenuPause.Draw();
+        DrawHudNotice();
+        break;
     case SCREEN_OPTIONS:
         DrawMenuScene(device);
         MenuOptions.Draw();
@@ -331,6 +345,9 @@ HResult Game_Application::OnRender() {
     case SCREEN_HIGH_SCORES:
         DrawMenuScene(device);
         HighScores.SetTable(static_cast<unsigned>(GameType - 1));
+        // while a name is typed: the hint, and the keys are the name's
+        MenuHighScores.ShowElement("txtNameHint", HighScores.nameEntry != 0);
+        MenuHighScores.keysOff = HighScores.nameEntry != 0;
         MenuHighScores.Draw();
         HighScores.Draw(0.28f, 0.032f, 0.29f, 0.33f, 0.65f);
         Sprites.DrawString(MenuHighScores.GetTextX("txtGameType"), MenuHighScores.GetTextY("txtGameType"),
@@ -342,6 +359,8 @@ HResult Game_Application::OnRender() {
     case SCREEN_INSTRUCTIONS_3: DrawMenuScene(device); MenuInstructions3.Draw(); break;
     case SCREEN_SLOTS: DrawSlotScreen(); break;
     }
+
+    DrawMessageBox();  // over the screen it belongs to
 
     if (plat::IsKeyDown(Vk::F1)) DrawFrameRate(FramesPerSecond);
     device->EndScene();

@@ -22,9 +22,10 @@ void DrawOptionsExtras() {
                            MenuOptions.GetTextSize("txtJoystickNote"), kNoteColour, 0, "No joystick found");
 }
 
-void ChooseNextLanguage() {
+int ChooseNextLanguage() {
     const std::string next = NextLanguage(LanguageName.c_str());
-    if (!next.empty() && next != LanguageName.c_str()) SelectLanguage(next.c_str());
+    if (!next.empty() && next != LanguageName.c_str()) return SelectLanguage(next.c_str());
+    return 1;
 }
 
 void ProbeJoystick() {

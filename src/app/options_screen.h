@@ -6,8 +6,9 @@
 // The current language's own name at "txtLanguage", and at "txtJoystickNote"
 // the note on a missing joystick while "btnJoystick" is ticked.
 void DrawOptionsExtras();
-// "procLanguage": the next language of language.ini, at once.
-void ChooseNextLanguage();
+// "procLanguage": the next language of language.ini, at once. 0 when the
+// choice could not be written to config.ini (it holds for this run).
+int ChooseNextLanguage();
 // Looks for joystick 1 and captures it (JoystickPresent 1), unless it is
 // already present; a joystick that answers with both axes at their maximum
 // counts as none, as at start.

@@ -1,6 +1,7 @@
 // The message hook: menus of the current screen, their actions, and the
 // hand-over of the remaining input to play, the end screen and the slots.
 #include <cstring>
+#include <utility>
 
 #include "core/fixed_text.h"
 #include "app/game_application.h"
@@ -14,11 +15,16 @@
 #include "game/update.h"
 #include "app/options_screen.h"
 #include "app/slot_screen.h"
+#include "core/log.h"
 #include "persist/saved_games.h"
 #include "persist/scores.h"
+#include "platform/files.h"
 #include "platform/window.h"
+#include "scene/hud.h"
 #include "ui/menu.h"
 #include "ui/menus.h"
+#include "ui/message_box.h"
+#include "ui/texts.h"
 
 namespace {
 
@@ -26,14 +32,73 @@ void OpenSlots(int loadMode) {
     SwitchScreen(SCREEN_SLOTS);
     LoadMode = loadMode;
     SlotTyping = 0;
-    ReadSavedGames();
+    SlotNameSelected = 0;
+    ReadSlots();
+}
+
+// A key one menu acted on goes to no other menu in the same message (Enter
+// on "Options" must not also press the first option).
+bool g_keyTaken = false;
+
+const char* Ask(CMenu& menu, const MenuMessage& packet) {
+    static const char kNone[] = "";
+    if (g_keyTaken && packet.message == Msg::KeyDown) return kNone;
+    const char* action = menu.HandleMessage(packet);
+    if (menu.KeyTaken()) g_keyTaken = true;
+    return action;
+}
+
+bool IsEscape(uint32_t message, uint32_t p1) {
+    return message == Msg::KeyDown && p1 == static_cast<uint32_t>(Vk::Escape);
+}
+
+// ---- failed writes
+
+// The options screen says once per visit that they could not be kept.
+bool g_optionsFailureShown = false;
+
+void ReportOptionWrites(int failures) {
+    if (failures <= 0) return;
+    FixedText<512> line;
+    line.format("FAIL: the options could not be written to config.ini: %s", plat::LastReplaceError().c_str());
+    if (CurrentScreen != SCREEN_OPTIONS || !g_optionsFailureShown) LogMessage(line.c_str());
+    if (CurrentScreen != SCREEN_OPTIONS || g_optionsFailureShown) return;
+    g_optionsFailureShown = true;
+    ShowNotice("The options could not be saved.", WriteFailureReason(plat::LastReplaceErrno()),
+               "They apply until you quit.");
+}
+
+void ReportScoreWrites() {
+    if (HighScores.saveFailures <= 0) return;
+    HighScores.saveFailures = 0;
+    ShowNotice("The high scores could not be saved.", WriteFailureReason(plat::LastReplaceErrno()));
+}
+
+// ---- questions of the high-score screen
+
+void ClearConfirmed() {
+    HighScores.nameEntry = 0;
+    if (!HighScores.Clear()) {
+        HighScores.saveFailures = 0;
+        ShowNotice("The high scores could not be cleared.", WriteFailureReason(plat::LastReplaceErrno()));
+    }
+}
+
+void DropConfirmed() {
+    // as Esc always did: the table comes back from the file
+    HighScores.nameEntry = 0;
+    HighScores.Load();
 }
 
 // Each returns true when the action ends the handling.
 bool MainMenuAction(const char* a, WindowHandle window) {
     if (!std::strcmp(a, "procNewGame")) { SwitchScreen(SCREEN_SELECT_GAME); return true; }
     if (!std::strcmp(a, "procLoadGame")) { OpenSlots(1); return true; }
-    if (!std::strcmp(a, "procOptions")) { SwitchScreen(SCREEN_OPTIONS); return false; }
+    if (!std::strcmp(a, "procOptions")) {
+        SwitchScreen(SCREEN_OPTIONS);
+        g_optionsFailureShown = false;
+        return false;
+    }
     if (!std::strcmp(a, "procHighScores")) { SwitchScreen(SCREEN_HIGH_SCORES); return false; }
     if (!std::strcmp(a, "procGameInfo")) { SwitchScreen(SCREEN_INSTRUCTIONS_1); return true; }
     if (!std::strcmp(a, "procExit")) {
@@ -50,12 +115,15 @@ void SelectGameAction(const char* a) {
         name.format("procStart%d", t);
         if (name == a) {
             GameType = t;
-            NewGame();
+            if (NewGame() == 1) ClearHudCaptions();
             return;
         }
     }
     if (!std::strcmp(a, "procClose")) CurrentScreen = SCREEN_MAIN_MENU;
 }
+
+// Option writes of the shell itself that failed (the player, the language).
+int g_shellWriteFailures = 0;
 
 void OptionsAction(const char* a, Game_Application& app) {
     if (!std::strcmp(a, "procSoundMode")) {
@@ -77,12 +145,12 @@ void OptionsAction(const char* a, Game_Application& app) {
         JoystickEnabled = MenuOptions.IsChecked("btnJoystick");
         if (JoystickEnabled) ProbeJoystick();  // one may have been plugged in since the start
     } else if (!std::strcmp(a, "procLanguage")) {
-        ChooseNextLanguage();
+        if (!ChooseNextLanguage()) ++g_shellWriteFailures;
     } else if (!std::strcmp(a, "procPlayer")) {
         PlayerModel = PlayerModel == 0 ? 1 : 0;
         FixedText<16> v;
         v.format("%d", PlayerModel);
-        WriteSetting("OPTIONS", "btnPlayer", v.c_str());
+        if (!WriteSetting("OPTIONS", "btnPlayer", v.c_str())) ++g_shellWriteFailures;
     } else if (!std::strcmp(a, "procClose")) {
         CurrentScreen = SCREEN_MAIN_MENU;
     }
@@ -90,8 +158,8 @@ void OptionsAction(const char* a, Game_Application& app) {
 
 void HighScoresAction(const char* a) {
     if (!std::strcmp(a, "procClear")) {
-        HighScores.nameEntry = 0;
-        HighScores.Clear();
+        // every table of every journey goes: the player says so first
+        ShowQuestion("Clear every high score?", "The tables of all three journeys are emptied.", ClearConfirmed);
     } else if (!std::strcmp(a, "procClose")) {
         HighScores.nameEntry = 0;
         SwitchScreen(SCREEN_MAIN_MENU);
@@ -118,8 +186,39 @@ bool PauseAction(const char* a) {
     return false;
 }
 
+// Gamepad presses become the keys they stand for: on the menus the d-pad is
+// the arrow keys, the first button Enter, the second Esc, Start Enter (Esc on
+// the pause menu, to play on); in play Start pauses, and the rest of the pad
+// is the game's own joystick.
+bool PadAsKey(uint32_t& message, uint32_t& p1, int32_t& p2) {
+    if (message != Msg::PadButtonDown) return false;
+    int vk = 0;
+    const bool boxShown = MessageBoxShown();
+    if (CurrentScreen == SCREEN_PLAYING && !boxShown) {
+        vk = p1 == Pad::Start ? Vk::Escape : 0;
+    } else {
+        switch (p1) {
+        case Pad::Up: vk = Vk::Up; break;
+        case Pad::Down: vk = Vk::Down; break;
+        case Pad::Left: vk = Vk::Left; break;
+        case Pad::Right: vk = Vk::Right; break;
+        case Pad::Accept: vk = Vk::Return; break;
+        case Pad::Back: vk = Vk::Escape; break;
+        case Pad::Start: vk = CurrentScreen == SCREEN_PAUSE && !boxShown ? Vk::Escape : Vk::Return; break;
+        default: break;
+        }
+    }
+    if (!vk) return false;
+    message = Msg::KeyDown;
+    p1 = static_cast<uint32_t>(vk);
+    p2 = 0;
+    return true;
+}
+
 void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint32_t p1, int32_t p2) {
+    PadAsKey(message, p1, p2);
     MenuMessage packet = MakeMenuMessage(window, message, p1, p2);
+    g_keyTaken = false;
 
     if (message == Msg::KillFocus) {
         Midi.StopMidi();
@@ -127,25 +226,80 @@ void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint
     }
     if (message == Msg::Command && (p1 & 0xFFFF) == kCommandToggleFullScreen)
         MenuOptions.SetChecked("btnFullScreen", app.Windowed ? 1 : 0);
+    ReportOptionWrites(std::exchange(MenuOptions.writeFailures, 0));
 
+    // a message or question on screen takes everything until it is answered
+    if (MessageBoxMessage(packet)) return;
+
+    const bool escape = IsEscape(message, p1);
+    if (escape) SetMenuKeysActive(true);  // the next screen shows its focus at once
     if (CurrentScreen == SCREEN_MAIN_MENU) {
-        if (MainMenuAction(MenuMain.HandleMessage(packet), window)) return;
+        if (escape) {
+            // Esc does not quit at once: it shows the way out
+            MenuMain.SetFocus("btnExit");
+            return;
+        }
+        if (MainMenuAction(Ask(MenuMain, packet), window)) return;
     }
-    if (CurrentScreen == SCREEN_SELECT_GAME) SelectGameAction(MenuSelectGame.HandleMessage(packet));
-    if (CurrentScreen == SCREEN_OPTIONS) OptionsAction(MenuOptions.HandleMessage(packet), app);
+    if (CurrentScreen == SCREEN_SELECT_GAME) {
+        if (escape) {
+            SelectGameAction(MenuSelectGame.ActivateAction("procClose"));
+            return;
+        }
+        SelectGameAction(Ask(MenuSelectGame, packet));
+    }
+    if (CurrentScreen == SCREEN_OPTIONS) {
+        if (escape) {
+            OptionsAction(MenuOptions.ActivateAction("procClose"), app);
+            return;
+        }
+        OptionsAction(Ask(MenuOptions, packet), app);
+        ReportOptionWrites(std::exchange(MenuOptions.writeFailures, 0) + std::exchange(g_shellWriteFailures, 0));
+    }
     if (CurrentScreen == SCREEN_HIGH_SCORES) {
-        HighScores.HandleMessage(packet.window, packet.message, packet.p1, packet.p2, 0, packet.cursorX,
-                                 packet.cursorY);
-        HighScoresAction(MenuHighScores.HandleMessage(packet));
+        if (HighScores.nameEntry) {
+            if (escape) {
+                FixedText<24> score;
+                score = NumberText(HighScores.Entry(HighScores.currentTable, HighScores.insertPos).score).c_str();
+                ShowQuestion("Drop this high score?",
+                             ComposeText("Your score of %1 is not kept.", {score.c_str()}).c_str(), DropConfirmed);
+                return;
+            }
+            if (!g_keyTaken)
+                HighScores.HandleMessage(packet.window, packet.message, packet.p1, packet.p2, 0, packet.cursorX,
+                                         packet.cursorY);
+            // while a name is typed the keys are the name's: the menu has the mouse
+            const bool key = message == Msg::KeyDown || message == Msg::Char;
+            if (!key && !g_keyTaken) HighScoresAction(MenuHighScores.HandleMessage(packet));
+        } else if (escape) {
+            HighScoresAction(MenuHighScores.ActivateAction("procClose"));
+            return;
+        } else {
+            if (!g_keyTaken)
+                HighScores.HandleMessage(packet.window, packet.message, packet.p1, packet.p2, 0, packet.cursorX,
+                                         packet.cursorY);
+            HighScoresAction(Ask(MenuHighScores, packet));
+        }
+        ReportScoreWrites();
     }
     if (CurrentScreen == SCREEN_PAUSE) {
-        if (PauseAction(MenuPause.HandleMessage(packet))) return;
+        if (escape) {
+            PauseAction(MenuPause.ActivateAction("procResume"));
+            return;
+        }
+        if (PauseAction(Ask(MenuPause, packet))) return;
     }
     if (CurrentScreen >= SCREEN_INSTRUCTIONS_1 && CurrentScreen <= SCREEN_INSTRUCTIONS_3) {
         CMenu& page = CurrentScreen == SCREEN_INSTRUCTIONS_1   ? MenuInstructions1
                       : CurrentScreen == SCREEN_INSTRUCTIONS_2 ? MenuInstructions2
                                                                : MenuInstructions3;
-        const char* a = page.HandleMessage(packet);
+        if (escape) {
+            // every page closes as the last one's "Close" does (with its click)
+            if (!page.ActivateAction("procClose")[0]) page.ActivateAction("procNext");
+            SwitchScreen(SCREEN_MAIN_MENU);
+            return;
+        }
+        const char* a = Ask(page, packet);
         if (a[0]) {
             if (CurrentScreen == SCREEN_INSTRUCTIONS_1 && !std::strcmp(a, "procNext"))
                 SwitchScreen(SCREEN_INSTRUCTIONS_2);
@@ -158,9 +312,13 @@ void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint
     }
 
     switch (CurrentScreen) {
-    case SCREEN_PLAYING: PlayingScreenMessage(message, p1, p2); break;
+    case SCREEN_PLAYING:
+        if (!g_keyTaken) PlayingScreenMessage(message, p1, p2);
+        break;
     case SCREEN_GAME_END: EndScreenMessage(message, p1, p2); break;
-    case SCREEN_SLOTS: SlotScreenMessage(message, p1, p2); break;
+    case SCREEN_SLOTS:
+        if (!g_keyTaken) SlotScreenMessage(message, p1, p2);
+        break;
     default: break;
     }
 }

@@ -1,23 +1,33 @@
 #include "app/slot_screen.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/fixed_text.h"
+#include "core/settings.h"
 #include "core/shell.h"
 #include "core/utility.h"
 #include "audio/wave_bank.h"
 #include "game/level_data.h"
 #include "game/session.h"
+#include "core/log.h"
+#include "persist/saved_game_info.h"
 #include "persist/saved_games.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/window.h"
 #include "scene/camera.h"
+#include "scene/hud.h"
 #include "ui/menu.h"
 #include "ui/menus.h"
+#include "ui/message_box.h"
 #include "ui/sprite_manager.h"
+#include "ui/texts.h"
 
 int LoadMode = 0;
 int SlotTyping = 0;
 int TypingSlot = 0;
+int SlotNameSelected = 0;
 
 namespace {
 void Play(const char* name) { PlaySample(FindSample(name), 0); }
@@ -31,19 +41,97 @@ bool Loadable(const SavedGameSlot& s) {
 }
 }  // namespace
 
+void ReadSlots() {
+    ReadSavedGames();
+    ReadSavedGameInfo();
+}
+
+void DescribeSlot(int slot, char* out, unsigned capacity) {
+    if (!out || capacity == 0) return;
+    out[0] = 0;
+    if (slot < 0 || slot >= kSavedSlots || SavedGames[slot].level <= 0) return;
+    const SavedGameSlot& s = SavedGames[slot];
+    FixedText<128> campaign;
+    if (s.gameType >= 1 && s.gameType <= 3) {
+        const char* t = GetLanguageText(GameTypeNames[s.gameType - 1]);
+        campaign.assign(t && t[0] ? t : GameTypeNames[s.gameType - 1]);
+    } else {
+        campaign = "?";
+    }
+    ComposedText text = ComposeText("SlotInfo", {campaign.c_str(), NumberText(s.level).c_str(),
+                                                 NumberText(s.score).c_str(), NumberText(s.lives).c_str()});
+    std::snprintf(out, capacity, "%s", text.c_str());
+}
+
+void DescribeSlotTime(int slot, char* out, unsigned capacity) {
+    if (!out || capacity == 0) return;
+    out[0] = 0;
+    if (slot < 0 || slot >= kSavedSlots || SavedGames[slot].level <= 0 || SavedGameInfo[slot].savedAt <= 0) return;
+    plat::LocalTime t;
+    if (!plat::ToLocalTime(SavedGameInfo[slot].savedAt, t)) return;
+    FixedText<8> mo, d, h, mi;
+    mo.format("%02d", t.month);
+    d.format("%02d", t.day);
+    h.format("%02d", t.hour);
+    mi.format("%02d", t.minute);
+    ComposedText text = ComposeText("SlotTime", {NumberText(t.year).c_str(), mo.c_str(), d.c_str(), h.c_str(), mi.c_str()});
+    std::snprintf(out, capacity, "%s", text.c_str());
+}
+
+namespace {
+constexpr Color kSlotWhite = 0xFFFFFFFFu;
+constexpr Color kSlotDetail = 0xFFC4D2F0u;     // the facts under the name
+constexpr Color kSlotSelection = 0x904FC3E0u;  // behind a selected name
+
+// The size that keeps a text within maxWidth (never above its own size).
+float FittingSize(const char* text, float size, float maxWidth) {
+    float w = TextWidth(text, size);
+    return w > maxWidth && w > 0 && maxWidth > 0 ? size * maxWidth / w : size;
+}
+}  // namespace
+
 void DrawSlotScreen() {
     DrawMenuScene(SharedDevice);
     (LoadMode ? MenuLoad : MenuSave).Draw();
+    const CMenu& m = MenuLoad;
     for (int i = 0; i < kSavedSlots; ++i) {
+        const SavedGameSlot& slot = SavedGames[i];
         FixedText<64> text;
-        text.assign(SavedGames[i].name, kSlotNameBytes);
-        bool typing = SlotTyping && TypingSlot == i;
+        text.assign(slot.name, kSlotNameBytes);
+        const bool typing = SlotTyping && TypingSlot == i;
+        const bool selected = typing && SlotNameSelected && !text.empty();
         if (!typing && text.empty()) text = "....................";
-        if (typing) text.append(static_cast<int>(AppTime * 2) % 2 == 0 ? "_" : " ");
-        FixedText<16> anchor;
-        anchor.format("txtSlot%d", i + 1);
-        Sprites.DrawString(MenuLoad.GetTextX(anchor.c_str()), MenuLoad.GetTextY(anchor.c_str()),
-                           MenuLoad.GetTextSize(anchor.c_str()), 0xFFFFFFFF, 0, text.c_str());
+        FixedText<64> shown(text.c_str());
+        if (typing) shown.append(static_cast<int>(AppTime * 2) % 2 == 0 ? "_" : " ");
+        FixedText<24> nameAnchor, infoAnchor, timeAnchor;
+        nameAnchor.format("txtSlot%d", i + 1);
+        infoAnchor.format("txtSlotInfo%d", i + 1);
+        timeAnchor.format("txtSlotTime%d", i + 1);
+
+        const float x = m.GetTextX(nameAnchor.c_str()), size = m.GetTextSize(nameAnchor.c_str());
+        float y = m.GetTextY(nameAnchor.c_str());
+        const bool rows = m.GetTextSize(infoAnchor.c_str()) > 0;  // a data set with the facts' places
+        char info[256];
+        DescribeSlot(i, info, sizeof info);
+        // a slot without facts has its name in the middle of its bar
+        if (rows && !info[0]) y = (y + m.GetTextY(infoAnchor.c_str())) / 2;
+        if (selected) {
+            float w = TextWidth(text.c_str(), size);
+            Sprites.DrawSprite(nullptr, x + w / 2, y, w + 0.01f, size * 1.1f, 0, 0, 1, 1, kSlotSelection,
+                               SPRITE_BLEND);
+        }
+        Sprites.DrawString(x, y, size, kSlotWhite, 0, shown.c_str());
+        if (!rows || !info[0]) continue;
+
+        const float timeX = m.GetTextX(timeAnchor.c_str());
+        const float infoX = m.GetTextX(infoAnchor.c_str()), infoSize = m.GetTextSize(infoAnchor.c_str());
+        Sprites.DrawString(infoX, m.GetTextY(infoAnchor.c_str()), FittingSize(info, infoSize, timeX - infoX),
+                           kSlotDetail, 0, info);
+        char when[64];
+        DescribeSlotTime(i, when, sizeof when);
+        if (when[0])
+            Sprites.DrawString(timeX, m.GetTextY(timeAnchor.c_str()), m.GetTextSize(timeAnchor.c_str()), kSlotDetail,
+                               TEXT_RIGHT, when);
     }
 }
 
@@ -56,6 +144,44 @@ int SlotOfAction(const char* action) {
     }
     return 0;
 }
+}  // namespace
+
+namespace {
+
+// The name of the slot being typed into when it was clicked, for the question.
+FixedText<kSlotNameBytes + 1> g_oldName;
+
+void EndTyping() {
+    SlotTyping = 0;
+    SlotNameSelected = 0;
+    g_oldName.clear();
+}
+
+void CommitSave() {
+    SavedGameSlot& s = SavedGames[TypingSlot];
+    s.gameType = LevelStartSnapshot.gameType;
+    s.level = LevelStartSnapshot.level;
+    s.score = LevelStartSnapshot.score;
+    s.lives = LevelStartSnapshot.lives;
+    const int slot = TypingSlot;
+    EndTyping();
+    if (WriteSavedGames() != 1) {
+        // the file keeps the games it had: so does the screen, and it says so
+        const int errnum = plat::LastReplaceErrno();
+        ReadSlots();
+        ShowNotice("The game could not be saved.", WriteFailureReason(errnum));
+        return;
+    }
+    WriteSavedGameInfo(slot, plat::CalendarSeconds());  // a failure only loses the date (logged)
+    SwitchScreen(SCREEN_PAUSE);
+    ShowHudNotice("Game saved");
+}
+
+void OverwriteDeclined() {
+    EndTyping();
+    ReadSlots();  // the old name comes back
+}
+
 }  // namespace
 
 void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
@@ -72,6 +198,7 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
             GameType = s.gameType;
             if (NewGame() != 1) {  // that campaign's mission file gave no level
                 GameType = previousType;
+                ReadSavedGameInfo();
                 return;
             }
             StartLevel(s.level);
@@ -79,8 +206,10 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
             Player.lives = s.lives;
             LevelStartSnapshot.score = s.score;
             LevelStartSnapshot.lives = s.lives;
+            ClearHudCaptions();
             return;
         }
+        if (slot) ReadSavedGameInfo();  // the table was read again
         if (action == "procClose") SwitchScreen(PreviousScreen);
     } else if (!SlotTyping) {
         FixedText<40> action;
@@ -89,6 +218,9 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
         if (slot) {
             SlotTyping = 1;
             TypingSlot = slot - 1;
+            // a name already there is selected: typing starts it afresh
+            SlotNameSelected = NameLength(SavedGames[TypingSlot]) > 0 ? 1 : 0;
+            g_oldName.assign(SavedGames[TypingSlot].name, kSlotNameBytes);
             return;
         }
         if (action == "procClose") SwitchScreen(PreviousScreen);
@@ -103,19 +235,36 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
         size_t len = NameLength(s);
         if (key == 13) {
             Play("choose.wav");
-            s.gameType = LevelStartSnapshot.gameType;
-            s.level = LevelStartSnapshot.level;
-            s.score = LevelStartSnapshot.score;
-            s.lives = LevelStartSnapshot.lives;
-            WriteSavedGames();
-            SlotTyping = 0;
-            SwitchScreen(SCREEN_PAUSE);
+            if (s.level > 0) {
+                // a saved game is there: the player says whether it goes
+                char facts[256];
+                DescribeSlot(TypingSlot, facts, sizeof facts);
+                FixedText<256> what;
+                if (!g_oldName.empty()) {
+                    what.assign(g_oldName.c_str());
+                    what.append(" \xB7 ");
+                }
+                what.append(facts);
+                ShowQuestion(ComposeText("Save over the game in slot %1?", {NumberText(TypingSlot + 1).c_str()}).c_str(),
+                             what.c_str(), CommitSave, OverwriteDeclined);
+                return;
+            }
+            CommitSave();
         } else if (key == 8) {
-            if (len > 0) {
+            if (SlotNameSelected && len > 0) {
+                Play("change.wav");
+                s.name[0] = 0;
+                SlotNameSelected = 0;
+            } else if (len > 0) {
                 Play("change.wav");
                 s.name[len - 1] = 0;
             }
         } else if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == ' ') {
+            if (SlotNameSelected) {
+                std::memset(s.name, 0, sizeof s.name);
+                len = 0;
+                SlotNameSelected = 0;
+            }
             if (len < static_cast<size_t>(kSlotNameMax)) {
                 char c = static_cast<char>(key);
                 if (key >= 'A' && key <= 'Z') c = LetterWithCase(key);
@@ -123,14 +272,16 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
                 s.name[len] = c;
                 s.name[len + 1] = 0;
             }
+        } else if (key == Vk::Left || key == Vk::Right || key == Vk::Home || key == Vk::End) {
+            SlotNameSelected = 0;  // the name stays; typing goes on at its end
         }
     }
 
     if (key == 27) {
         Play("choose.wav");
         if (PreviousScreen != SCREEN_MAIN_MENU) {
-            SlotTyping = 0;
-            ReadSavedGames();
+            EndTyping();
+            ReadSlots();
             SwitchScreen(SCREEN_PAUSE);
         } else {
             SwitchScreen(SCREEN_MAIN_MENU);

@@ -34,6 +34,7 @@ float LevelCaptionAlpha = 0;
 float EndFadeClock = -100;
 LevelSnapshot LevelStartSnapshot;
 void (*LevelStartedHook)(const LevelData& level) = nullptr;
+void (*LevelBonusHook)(uint32_t lives, uint32_t seconds) = nullptr;
 
 namespace {
 void Play(const char* name) { PlayGameSample(name); }
@@ -149,6 +150,7 @@ void RespawnStep() {
 }
 
 void AddLevelBonus() {
+    if (LevelBonusHook) LevelBonusHook(Player.lives, static_cast<uint32_t>(TimeLeft));
     Score += Player.lives * 10;
     Score += static_cast<uint32_t>(TimeLeft);
 }

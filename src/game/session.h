@@ -44,6 +44,10 @@ extern LevelSnapshot LevelStartSnapshot;
 // layers above build what they keep per level there (the board geometry, the
 // shield particles' phases). Null: nothing more to do.
 extern void (*LevelStartedHook)(const LevelData& level);
+// Called by AddLevelBonus just before the bonus is added, with what it is
+// made of: the lives (10 points each) and the whole seconds left (a point
+// each). For the captions; it must change nothing. Null: no one listens.
+extern void (*LevelBonusHook)(uint32_t lives, uint32_t seconds);
 
 // Loads the mission file of GameType and starts its level 1 on the playing
 // screen; returns 1. When the file gives no level (missing, unreadable, no

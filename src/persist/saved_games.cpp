@@ -86,5 +86,10 @@ int WriteSavedGames() {
         if (old.size() < bytes.size() && !KeepDamagedFile(kSavedFile)) return 0;
         if (old.size() > bytes.size()) bytes.insert(bytes.end(), old.begin() + kSavedFileBytes, old.end());
     }
-    return plat::ReplaceFile(kSavedFile, bytes.data(), bytes.size()) ? 1 : 0;
+    if (plat::ReplaceFile(kSavedFile, bytes.data(), bytes.size())) return 1;
+    FixedText<512> line;
+    line.format("FAIL: the saved games could not be written to %s: %s", kSavedFile,
+                plat::LastReplaceError().c_str());
+    LogMessage(line.c_str());
+    return 0;
 }

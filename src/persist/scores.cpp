@@ -100,20 +100,31 @@ bool CScores::Load() {
     return true;
 }
 
-void CScores::Save() {
+bool CScores::Save() {
     uint8_t block[kScoreBlockBytes];
     // A file there that does not read is kept beside it before it is
     // written over; when that cannot be done, it stays as it is.
-    if (!ReadSettingStruct(kSection, kKey, block, sizeof block, kScoresFile) && !KeepDamagedFile(kScoresFile))
-        return;
+    if (!ReadSettingStruct(kSection, kKey, block, sizeof block, kScoresFile) && !KeepDamagedFile(kScoresFile)) {
+        ++saveFailures;  // not saved: KeepDamagedFile has logged why
+        return false;
+    }
     Encode(block);
-    WriteSettingStruct(kSection, kKey, block, sizeof block, kScoresFile);
+    if (WriteSettingStruct(kSection, kKey, block, sizeof block, kScoresFile)) return true;
+    ++saveFailures;
+    FixedText<512> line;
+    line.format("FAIL: the high scores could not be written to %s: %s", kScoresFile,
+                plat::LastReplaceError().c_str());
+    LogMessage(line.c_str());
+    return false;
 }
 
-void CScores::Clear() {
+bool CScores::Clear() {
+    const auto before = tables;
     for (auto& table : tables)
         for (auto& e : table) e = ScoreEntry{};
-    Save();
+    if (Save()) return true;
+    tables = before;  // the file still holds them: so does the screen
+    return false;
 }
 
 void CScores::SetTable(unsigned table) {
@@ -143,10 +154,8 @@ void CScores::HandleMessage(WindowHandle, uint32_t message, uint32_t code, int32
             nameEntry = 0;
             Load();
         } else if (code == 13) {
-            if (len > 0) {
-                nameEntry = 0;
-                Save();
-            }
+            // a name that could not be saved stays in entry: Enter again tries again
+            if (len > 0) nameEntry = Save() ? 0 : 1;
         } else if (code == 8) {
             if (len > 0) name[len - 1] = 0;
         }

@@ -23,8 +23,11 @@ public:
     virtual ~CScores();
 
     bool Load();
-    void Save();
-    void Clear();
+    // Both false when scores.ini could not be written (the cause is logged,
+    // saveFailures counts it); a Clear that could not be saved leaves the
+    // tables as they were, like the file.
+    bool Save();
+    bool Clear();
     void SetTable(unsigned table);
     bool Insert(unsigned score);
     void HandleMessage(WindowHandle window, uint32_t message, uint32_t code, int32_t lParam, uint32_t reserved,
@@ -41,6 +44,9 @@ public:
     int currentTable = 0;
     int nameEntry = 0;
     int insertPos = 10;
+    // Saves that failed since the shell last looked (it tells the player and
+    // sets this back to 0).
+    int saveFailures = 0;
 };
 
 extern CScores HighScores;

@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace plat {
@@ -45,5 +46,19 @@ void AdvanceClock(uint32_t ms) {
 void UseRealClock() { g_scripted = false; }
 bool ClockScripted() { return g_scripted; }
 }  // namespace script
+
+int64_t CalendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+bool ToLocalTime(int64_t seconds, LocalTime& out) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return false;
+    out.year = tm.tm_year + 1900;
+    out.month = tm.tm_mon + 1;
+    out.day = tm.tm_mday;
+    out.hour = tm.tm_hour;
+    out.minute = tm.tm_min;
+    return true;
+}
 
 }  // namespace plat

@@ -262,7 +262,25 @@ std::string FolderOf(const std::string& nativePath) {
 
 uint64_t ReplaceCount() { return g_replaceCount.load(); }
 
+namespace {
+int g_replaceErrno = 0;
+}  // namespace
+
+static bool ReplaceWholeFile(const char* gamePath, const void* data, size_t size);
+
+// The cause of a failure is the error of the system call that failed last.
 bool ReplaceFile(const char* gamePath, const void* data, size_t size) {
+    errno = 0;
+    const bool ok = ReplaceWholeFile(gamePath, data, size);
+    g_replaceErrno = ok ? 0 : (errno != 0 ? errno : EIO);
+    return ok;
+}
+
+int LastReplaceErrno() { return g_replaceErrno; }
+
+std::string LastReplaceError() { return g_replaceErrno ? std::strerror(g_replaceErrno) : std::string(); }
+
+static bool ReplaceWholeFile(const char* gamePath, const void* data, size_t size) {
     ++g_replaceCount;  // counted before and after, so no reader keeps the old text
     struct Bump {
         ~Bump() { ++g_replaceCount; }

@@ -48,6 +48,10 @@ bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out);
 // refused, as writing it in place would be. On any failure the old file is
 // untouched, false is returned and errno tells why.
 bool ReplaceFile(const char* gamePath, const void* data, size_t size);
+// Why the last ReplaceFile failed: the system's error number (errno; EIO
+// when no system call failed) and its text, 0 and "" after a success.
+int LastReplaceErrno();
+std::string LastReplaceError();
 // Removes the temporary files an interrupted ReplaceFile (a killed game)
 // left in `folder`: regular files of ours named exactly as above whose
 // process is no longer running. A name with this process's id counts as

@@ -53,6 +53,12 @@ struct WindowState {
     uint32_t joyPeriod = 20;
     uint32_t joyLastTick = 0;
     uint32_t joyLastButtons = 0;
+
+    // the gamepad of the menus
+    bool scriptPadPresent = false;
+    uint32_t scriptPadHeld = 0;
+    uint32_t padHeld = 0;
+    uint32_t padRepeatAt[Pad::Last + 1] = {};
 };
 
 WindowState& S() {
@@ -76,6 +82,21 @@ bool ReadJoystick(int& x, int& y, uint32_t& buttons, int& count) {
         return true;
     }
     return sdl::JoystickRead(x, y, buttons, count);
+}
+
+bool ReadPad(uint32_t& held) {
+    WindowState& s = S();
+    held = 0;
+    if (s.scripted) {
+        if (s.scriptPadPresent) {
+            held = s.scriptPadHeld;
+            return true;
+        }
+        if (!s.scriptJoyPresent) return false;
+        held = PadHeldFromJoystick(s.scriptJoyX, s.scriptJoyY, 0, s.scriptJoyButtons);
+        return true;
+    }
+    return sdl::PadRead(held);
 }
 
 int32_t JoyPositionParam(int x, int y) {
@@ -190,6 +211,35 @@ void PollJoystick() {
         // keep the 20 ms rhythm, but do not catch up on a long stall
         s.joyLastTick = since >= 2 * s.joyPeriod ? now : s.joyLastTick + s.joyPeriod;
     }
+}
+
+void PollPad() {
+    WindowState& s = S();
+    if (!s.handle) return;  // presses mean nothing without a window
+    uint32_t held = 0;
+    if (!ReadPad(held)) held = 0;
+    const uint32_t now = Milliseconds();
+    for (uint32_t code = 1; code <= Pad::Last; ++code) {
+        const uint32_t bit = Pad::Bit(code);
+        if (!(held & bit)) continue;
+        const bool direction = code <= Pad::Right;
+        bool send = false, repeat = false;
+        if (!(s.padHeld & bit)) {
+            send = true;
+            s.padRepeatAt[code] = now + Pad::kRepeatDelayMs;
+        } else if (direction && static_cast<int32_t>(now - s.padRepeatAt[code]) >= 0) {
+            send = repeat = true;
+            s.padRepeatAt[code] = now + Pad::kRepeatMs;
+        }
+        if (!send) continue;
+        Message m;
+        m.window = s.handle;
+        m.id = Msg::PadButtonDown;
+        m.p1 = code;
+        m.p2 = repeat ? static_cast<int32_t>(1u << 30) : 0;
+        Deliver(m);
+    }
+    s.padHeld = held;
 }
 
 }  // namespace detail
@@ -313,6 +363,7 @@ void PumpEvents() {
     if (!S().scripted && S().handle) sdl::Pump();
     DeliverCloseSignal();
     detail::PollJoystick();
+    detail::PollPad();
 }
 
 bool PeekMessage(Message& out) {
@@ -517,6 +568,21 @@ void JoystickRelease() {
 
 bool JoystickCaptured() { return S().joyCaptured; }
 
+bool PadHeld(uint32_t& held) { return ReadPad(held); }
+
+uint32_t PadHeldFromJoystick(int x, int y, uint32_t hat, uint32_t buttons) {
+    // the stick counts past the play threshold (a quarter of its travel
+    // off centre, as the game steers), the hat at once
+    uint32_t held = 0;
+    if (y < 18767 || (hat & 0x01)) held |= Pad::Bit(Pad::Up);
+    if (y > 46767 || (hat & 0x04)) held |= Pad::Bit(Pad::Down);
+    if (x < 18767 || (hat & 0x08)) held |= Pad::Bit(Pad::Left);
+    if (x > 46767 || (hat & 0x02)) held |= Pad::Bit(Pad::Right);
+    if (buttons & kJoyButton1) held |= Pad::Bit(Pad::Accept);
+    if (buttons & kJoyButton2) held |= Pad::Bit(Pad::Back);
+    return held;
+}
+
 // ---- the scripted back end ---------------------------------------------------
 
 namespace script {
@@ -679,6 +745,12 @@ void SetJoystick(bool present, int x, int y, uint32_t buttons) {
     s.scriptJoyY = std::clamp(y, 0, 65535);
     s.scriptJoyButtons = buttons & 0xF;
     if (!present) JoystickRelease();
+}
+
+void SetPad(bool present, uint32_t held) {
+    WindowState& s = S();
+    s.scriptPadPresent = present;
+    s.scriptPadHeld = present ? held : 0;
 }
 
 void SetClientSize(int width, int height) {

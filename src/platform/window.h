@@ -63,7 +63,27 @@ constexpr uint32_t ExitSizeMove = 0x0232;
 constexpr uint32_t Joy1Move = 0x03A0;
 constexpr uint32_t Joy1ButtonDown = 0x03B5;
 constexpr uint32_t Joy1ButtonUp = 0x03B7;
+// A gamepad press for the menus (p1 a Pad:: code; bit 30 of p2 set when it
+// repeats because a direction is held). Independent of the Joy1 messages.
+constexpr uint32_t PadButtonDown = 0x8101;
 }  // namespace Msg
+
+// Gamepad presses: the d-pad or the left stick, the first button (A, or
+// button 1 of a pad SDL does not know), the second (B, or button 2), Start.
+namespace Pad {
+constexpr uint32_t Up = 1;
+constexpr uint32_t Down = 2;
+constexpr uint32_t Left = 3;
+constexpr uint32_t Right = 4;
+constexpr uint32_t Accept = 5;
+constexpr uint32_t Back = 6;
+constexpr uint32_t Start = 7;
+constexpr uint32_t Last = 7;
+constexpr uint32_t Bit(uint32_t code) { return 1u << code; }
+// A held direction repeats after this long, then at this rhythm.
+constexpr uint32_t kRepeatDelayMs = 400;
+constexpr uint32_t kRepeatMs = 120;
+}  // namespace Pad
 
 // The command that switches between window and full screen (also Alt+Enter).
 constexpr uint32_t kCommandToggleFullScreen = 40003;
@@ -263,5 +283,16 @@ bool JoystickGetCaps(JoystickCaps& caps);
 bool JoystickCapture(WindowHandle window, int periodMs);
 void JoystickRelease();
 bool JoystickCaptured();
+
+// The gamepad presses held now (Pad::Bit of each), for the first pad: false
+// when none is plugged in. A pad SDL's game controller database knows is read
+// through its mapping (d-pad, left stick, A, B, Start), any other through
+// the raw joystick (axes 0 and 1, the first hat, buttons 1 and 2).
+// PumpEvents turns changes into PadButtonDown messages while a window exists.
+bool PadHeld(uint32_t& held);
+// Pad presses of a raw joystick: position 0..65535 (centre 32767) as the
+// Joy1 messages carry it, a hat (SDL_HAT_* bits, 0 centred), buttons bit n =
+// button n+1.
+uint32_t PadHeldFromJoystick(int x, int y, uint32_t hat, uint32_t buttons);
 
 }  // namespace plat

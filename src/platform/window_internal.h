@@ -24,6 +24,8 @@ int ControlCharFor(int vk);
 int32_t KeyParam(bool wasDown, bool up);
 // Joystick messages due now (both back ends call it while pumping).
 void PollJoystick();
+// Gamepad menu presses due now (PadButtonDown), while a window exists.
+void PollPad();
 // The hook the display-loss handler of the SDL back end calls (may be null).
 DisplayLostHook DisplayLost();
 
@@ -49,5 +51,7 @@ void WarpToCanvas(int cx, int cy);
 bool CapsLock();
 // First joystick: axes 0..65535 (centre 32767), buttons bit n = button n+1.
 bool JoystickRead(int& x, int& y, uint32_t& buttons, int& buttonCount);
+// First pad: the presses held now (Pad::Bit each); false when none.
+bool PadRead(uint32_t& held);
 
 }  // namespace plat::sdl

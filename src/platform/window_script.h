@@ -56,6 +56,11 @@ void SetDrawableSize(int width, int height);
 // Joystick: present or not, its position and buttons.
 void SetJoystick(bool present, int x = 32767, int y = 32767, uint32_t buttons = 0);
 
+// A gamepad the game controller database knows: the presses held now
+// (Pad::Bit of each); present false unplugs it. Without one, a scripted
+// joystick (SetJoystick) stands for a pad SDL does not know.
+void SetPad(bool present, uint32_t held = 0);
+
 // The canvas size seen by the game (default 800 x 600).
 void SetClientSize(int width, int height);
 

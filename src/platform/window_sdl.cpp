@@ -524,10 +524,31 @@ int AxisTo16(Sint16 v) {
 
 }  // namespace
 
-bool JoystickRead(int& x, int& y, uint32_t& buttons, int& buttonCount) {
-    if (!SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
+namespace {
+
+// The first joystick (device 0), and its game controller when SDL's mapping
+// database knows the pad. Both are dropped when it is unplugged.
+SDL_GameController* g_controller = nullptr;
+bool g_controllerTried = false;
+
+bool StartJoysticks() {
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            // the raw joystick alone still works without the mapping part
+            if (!SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
+        }
+    }
+    return true;
+}
+
+// Opens (or keeps) device 0; false when no joystick is plugged in.
+bool FirstJoystick() {
+    if (!StartJoysticks()) return false;
     SDL_JoystickUpdate();
     if (g_joystick && !SDL_JoystickGetAttached(g_joystick)) {
+        if (g_controller) SDL_GameControllerClose(g_controller);
+        g_controller = nullptr;
+        g_controllerTried = false;
         SDL_JoystickClose(g_joystick);
         g_joystick = nullptr;
     }
@@ -535,14 +556,59 @@ bool JoystickRead(int& x, int& y, uint32_t& buttons, int& buttonCount) {
         if (SDL_NumJoysticks() < 1) return false;
         g_joystick = SDL_JoystickOpen(0);
         if (!g_joystick) return false;
+        g_controllerTried = false;
+    }
+    if (!g_controllerTried) {
+        g_controllerTried = true;
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_IsGameController(0)) g_controller = SDL_GameControllerOpen(0);
+    }
+    return true;
+}
+
+Sint16 ControllerAxis(SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(g_controller, a); }
+bool ControllerButton(SDL_GameControllerButton b) { return SDL_GameControllerGetButton(g_controller, b) != 0; }
+
+}  // namespace
+
+bool JoystickRead(int& x, int& y, uint32_t& buttons, int& buttonCount) {
+    if (!FirstJoystick()) return false;
+    buttons = 0;
+    if (g_controller) {
+        // a pad SDL knows: the left stick, the d-pad at full travel, A B X Y
+        x = AxisTo16(ControllerAxis(SDL_CONTROLLER_AXIS_LEFTX));
+        y = AxisTo16(ControllerAxis(SDL_CONTROLLER_AXIS_LEFTY));
+        if (ControllerButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) x = 0;
+        if (ControllerButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) x = 65535;
+        if (ControllerButton(SDL_CONTROLLER_BUTTON_DPAD_UP)) y = 0;
+        if (ControllerButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) y = 65535;
+        const SDL_GameControllerButton order[4] = {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B,
+                                                   SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y};
+        for (int i = 0; i < 4; ++i)
+            if (ControllerButton(order[i])) buttons |= 1u << i;
+        buttonCount = SDL_JoystickNumButtons(g_joystick);
+        return true;
     }
     x = SDL_JoystickNumAxes(g_joystick) > 0 ? AxisTo16(SDL_JoystickGetAxis(g_joystick, 0)) : 32767;
     y = SDL_JoystickNumAxes(g_joystick) > 1 ? AxisTo16(SDL_JoystickGetAxis(g_joystick, 1)) : 32767;
-    buttons = 0;
     int count = SDL_JoystickNumButtons(g_joystick);
     for (int i = 0; i < std::min(count, 4); ++i)
         if (SDL_JoystickGetButton(g_joystick, i)) buttons |= 1u << i;
     buttonCount = count;
+    return true;
+}
+
+bool PadRead(uint32_t& held) {
+    held = 0;
+    int x = 32767, y = 32767, count = 0;
+    uint32_t buttons = 0;
+    if (!JoystickRead(x, y, buttons, count)) return false;
+    if (g_controller) {
+        held = PadHeldFromJoystick(x, y, 0, buttons & (kJoyButton1 | kJoyButton2));
+        if (ControllerButton(SDL_CONTROLLER_BUTTON_START)) held |= Pad::Bit(Pad::Start);
+        return true;
+    }
+    uint32_t hat = SDL_JoystickNumHats(g_joystick) > 0 ? SDL_JoystickGetHat(g_joystick, 0) : 0;
+    held = PadHeldFromJoystick(x, y, hat, buttons);
     return true;
 }
 

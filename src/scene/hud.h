@@ -21,16 +21,36 @@ struct HudText {
     Color colour = 0;
 };
 struct HudTexts {
-    std::array<HudText, 12> items{};
+    std::array<HudText, 20> items{};
     int count = 0;
 };
 // The values, the freeze and shield read-outs and the level caption, at the
-// text anchors of the in-game menu.
+// text anchors of the in-game menu; then the event captions below.
 void CollectHudTexts(HudTexts& out);
+
+// Event captions, in the look of the level caption, read from the game's
+// state and the notes below (they change nothing in the game):
+//  - while the player flies back after losing a life: "Time up!" when the
+//    clock has run out, else "Life lost!", and the lives left;
+//  - during the next level's intro: the level bonus and what made it;
+//  - on the end screen: the final score (and the last level's bonus).
+// The level bonus as AddLevelBonus reckons it (the session's hook).
+void NoteLevelBonus(uint32_t lives, uint32_t seconds);
+// A short notice ("Game saved") shown for kHudNoticeSeconds of AppTime.
+constexpr float kHudNoticeSeconds = 2.5f;
+void ShowHudNotice(const char* text);
+// Forgets the bonus and the notice (a game started or loaded anew).
+void ClearHudCaptions();
+void CollectHudNotice(HudTexts& out);
+// The notice, over whatever the screen has drawn (the pause menu too).
+void DrawHudNotice();
 
 // The in-game menu, then the texts above.
 void DrawHud(Device* device);
 // "Game Over" or "Game Complete" at the size of the current fade.
 void CollectEndText(HudText& out);
+// That text, then the final score and, after the last level, its bonus,
+// fading in over the last part of the fade.
+void CollectEndTexts(HudTexts& out);
 // The game scene, one step of the end fade, then the end text.
 void DrawEndScreen(Device* device);

@@ -3,8 +3,10 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/log.h"
@@ -52,18 +54,37 @@ bool InsideRect(float left, float top, float width, float height, int x, int y) 
     return x0 < px && px < x1 && y0 < py && py < y1;
 }
 
-void WriteOptionInt(const char* name, int value) {
-    if (!name[0]) return;  // no key without a name
+// Both return false when config.ini could not be written.
+bool WriteOptionInt(const char* name, int value) {
+    if (!name[0]) return true;  // no key without a name
     char text[32];
     std::snprintf(text, sizeof text, "%d", value);
-    WriteSetting(kOptions, name, text);
+    return WriteSetting(kOptions, name, text) != 0;
 }
 
-void WriteOptionFloat(const char* name, float value) {
-    if (!name[0]) return;
+bool WriteOptionFloat(const char* name, float value) {
+    if (!name[0]) return true;
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-    WriteSetting(kOptions, name, text);
+    return WriteSetting(kOptions, name, text) != 0;
+}
+
+bool g_menuKeysActive = false;
+// Where the pointer was at the last move any menu saw: a move of a pixel
+// (the nudge of a screen change) is no player's move.
+int g_pointerX = -100000, g_pointerY = -100000;
+
+bool IsMenuKey(uint32_t code) {
+    switch (code) {
+    case Vk::Up:
+    case Vk::Down:
+    case Vk::Left:
+    case Vk::Right:
+    case Vk::Tab:
+    case Vk::Return:
+    case Vk::Space: return true;
+    default: return false;
+    }
 }
 
 // Label alignment flags of text and edit elements.
@@ -74,6 +95,9 @@ uint32_t AlignFlags(const FixedText<40>& align, const FixedText<40>& stretch) {
 }
 
 }  // namespace
+
+bool MenuKeysActive() { return g_menuKeysActive; }
+void SetMenuKeysActive(bool active) { g_menuKeysActive = active; }
 
 MenuMessage MakeMenuMessage(WindowHandle window, uint32_t message, uint32_t p1, int32_t p2) {
     MenuMessage m;
@@ -118,6 +142,7 @@ bool CMenu::Load(const char* fileName) {
     ReadText(screen, "overSound", overSound);
     ReadText(screen, "buttonFont", buttonFont);
     ReadText(screen, "buttonOverFont", buttonOverFont);
+    ReadText(screen, "focus", focusFirst);
 
     for (const tinyxml2::XMLElement* e = screen->FirstChildElement("Button"); e;
          e = e->NextSiblingElement("Button")) {
@@ -246,7 +271,7 @@ void CMenu::SetChecked(const char* name, int value) {
         if (!(buttons[i].name == name)) continue;
         buttons[i].checked = value;
         SelectRadio(i);
-        WriteOptionInt(buttons[i].name.c_str(), buttons[i].checked);
+        if (!WriteOptionInt(buttons[i].name.c_str(), buttons[i].checked)) ++writeFailures;
     }
 }
 
@@ -279,6 +304,158 @@ float CMenu::GetTextSize(const char* name) const {
     return t ? t->size : 0.0f;
 }
 
+// ---------------------------------------------------------------- focus
+
+bool CMenu::Focusable(int element) const {
+    if (element >= kFocusSlider) return element - kFocusSlider < sliderCount;
+    if (element < 0 || element >= buttonCount) return false;
+    const MenuButton& b = buttons[element];
+    return !b.hidden && !b.action.empty();
+}
+
+int CMenu::FocusOrder(int* out, int max) const {
+    struct Item {
+        int element;
+        float x, y;
+    };
+    Item items[kMaxMenuButtons + kMaxMenuSliders];
+    int n = 0;
+    for (int i = 0; i < buttonCount; ++i)
+        if (Focusable(i)) items[n++] = {i, buttons[i].xc, buttons[i].yc};
+    for (int i = 0; i < sliderCount; ++i) items[n++] = {kFocusSlider + i, sliders[i].xc, sliders[i].yc};
+    // top to bottom; elements whose centres lie within 0.02 of a row's first
+    // element share its row and go left to right
+    std::stable_sort(items, items + n, [](const Item& a, const Item& b) { return a.y < b.y; });
+    for (int start = 0; start < n;) {
+        int end = start + 1;
+        while (end < n && items[end].y - items[start].y < 0.02f) ++end;
+        std::stable_sort(items + start, items + end, [](const Item& a, const Item& b) { return a.x < b.x; });
+        start = end;
+    }
+    int count = 0;
+    for (int i = 0; i < n && count < max; ++i) out[count++] = items[i].element;
+    return count;
+}
+
+int CMenu::DefaultFocus() const {
+    if (!focusFirst.empty())
+        for (int i = 0; i < buttonCount; ++i)
+            if (buttons[i].name == focusFirst.c_str() && Focusable(i)) return i;
+    int order[kMaxMenuButtons + kMaxMenuSliders];
+    return FocusOrder(order, kMaxMenuButtons + kMaxMenuSliders) > 0 ? order[0] : kNoFocus;
+}
+
+void CMenu::ShowFocusAt(int element, bool sound) {
+    // the focus takes the hover look; the pointer's hover goes until it moves
+    for (int i = 0; i < buttonCount; ++i) buttons[i].over = 0;
+    for (int i = 0; i < sliderCount; ++i) sliders[i].over = 0;
+    if (sound && element != focus && element != kNoFocus) PlaySound(overSound.c_str());
+    focus = element;
+    if (element != kNoFocus) lastFocus = element;
+}
+
+bool CMenu::SetFocus(const char* buttonName) {
+    if (!buttonName) return false;
+    for (int i = 0; i < buttonCount; ++i)
+        if (buttons[i].name == buttonName && Focusable(i)) {
+            ShowFocusAt(i, focus != i);
+            return true;
+        }
+    return false;
+}
+
+void CMenu::ClearFocus() { focus = kNoFocus; }
+
+bool CMenu::ShowElement(const char* name, bool shown) {
+    if (!name) return false;
+    bool found = false;
+    for (int i = 0; i < buttonCount; ++i)
+        if (buttons[i].name == name) {
+            buttons[i].hidden = shown ? 0 : 1;
+            if (!shown) {
+                buttons[i].over = 0;
+                if (focus == i) focus = kNoFocus;
+                if (lastFocus == i) lastFocus = kNoFocus;
+            }
+            found = true;
+        }
+    for (int i = 0; i < textCount; ++i)
+        if (texts[i].name == name) {
+            texts[i].hidden = shown ? 0 : 1;
+            found = true;
+        }
+    return found;
+}
+
+const char* CMenu::Activate(int index) {
+    static const char kNone[] = "";
+    if (index < 0 || index >= buttonCount || buttons[index].hidden) return kNone;
+    MenuButton& b = buttons[index];
+    PlaySound(clickSound.c_str());
+    if (!b.outImgChecked.empty()) {
+        b.checked = b.checked == 0 ? 1 : 0;
+        if (!WriteOptionInt(b.name.c_str(), b.checked)) ++writeFailures;
+    }
+    SelectRadio(index);
+    return b.action.c_str();
+}
+
+const char* CMenu::ActivateAction(const char* action) {
+    static const char kNone[] = "";
+    if (!action || !action[0]) return kNone;
+    for (int i = 0; i < buttonCount; ++i)
+        if (!buttons[i].hidden && buttons[i].action == action) return Activate(i);
+    return kNone;
+}
+
+const char* CMenu::StepSlider(int index, float direction) {
+    MenuSlider& sl = sliders[index];
+    // on a grid of the step, so that repeated presses land on round values
+    float v = std::round(sl.value / kSliderKeyStep + direction) * kSliderKeyStep;
+    v = std::clamp(v, 0.0f, 1.0f);
+    PlaySound(clickSound.c_str());
+    sl.value = v;
+    if (!WriteOptionFloat(sl.name.c_str(), sl.value)) ++writeFailures;
+    return sl.action.c_str();
+}
+
+// Arrow keys, Tab and Shift+Tab move the focus in reading order (round at
+// the ends); Left and Right move a focused slider instead; Enter and Space
+// activate the focused button. The first such key of a player who was not on
+// the keys only shows the focus.
+const char* CMenu::HandleKey(uint32_t code) {
+    static const char kNone[] = "";
+    if (!IsMenuKey(code) || keysOff) return kNone;
+    if (code == Vk::Space && editCount > 0) return kNone;  // a blank for the edit boxes
+    int order[kMaxMenuButtons + kMaxMenuSliders];
+    const int n = FocusOrder(order, kMaxMenuButtons + kMaxMenuSliders);
+    if (n == 0) return kNone;
+    keyTaken = true;
+    const bool keysWereActive = g_menuKeysActive;
+    g_menuKeysActive = true;
+    if (focus == kNoFocus || !Focusable(focus)) {
+        const int start = Focusable(lastFocus) ? lastFocus : DefaultFocus();
+        if (!keysWereActive) {
+            ShowFocusAt(start, true);
+            return kNone;
+        }
+        // the player was on the keys already: the focus was due to show
+        // there (the screen has not been drawn since it opened)
+        ShowFocusAt(start, false);
+    }
+    const bool onSlider = focus >= kFocusSlider;
+    if (onSlider && (code == Vk::Left || code == Vk::Right))
+        return StepSlider(focus - kFocusSlider, code == Vk::Left ? -1.0f : 1.0f);
+    if (code == Vk::Return || code == Vk::Space) return onSlider ? kNone : Activate(focus);
+
+    int at = 0;
+    while (at < n && order[at] != focus) ++at;
+    int step = (code == Vk::Up || code == Vk::Left) ? -1 : 1;
+    if (code == Vk::Tab && plat::IsKeyDown(Vk::Shift)) step = -1;
+    ShowFocusAt(order[((at + step) % n + n) % n], true);
+    return kNone;
+}
+
 // ---------------------------------------------------------------- hit tests
 
 bool HitButton(const MenuButton& b, int x, int y) {
@@ -297,6 +474,9 @@ float HitSlider(const MenuSlider& s, int x, int y) {
 // ---------------------------------------------------------------- drawing
 
 void CMenu::Draw() {
+    if (keysOff && g_menuKeysActive) focus = kNoFocus;
+    if (focus == kNoFocus && g_menuKeysActive && !keysOff && (buttonCount > 0 || sliderCount > 0))
+        ShowFocusAt(Focusable(lastFocus) ? lastFocus : DefaultFocus(), false);
     CSpriteManager& sm = Sprites;
     int W, H;
     sm.GetClientSize(W, H);
@@ -313,7 +493,7 @@ void CMenu::Draw() {
 
     for (int i = 0; i < textCount; ++i) {
         const MenuText& t = texts[i];
-        if (t.text.empty()) continue;
+        if (t.text.empty() || t.hidden) continue;
         uint32_t flags = AlignFlags(t.align, t.stretch);
         FixedText<255> previous;
         bool switched = !t.font.empty();
@@ -336,12 +516,15 @@ void CMenu::Draw() {
     FixedText<255> remembered(sm.GetFontName());
     for (int i = 0; i < buttonCount; ++i) {
         MenuButton& b = buttons[i];
+        if (b.hidden) continue;
         const FixedText<80>* image;
         const FixedText<70>* font;
-        if (b.over && b.checked) {
+        // the focus has the hover look; on the keys it alone has it
+        const bool over = g_menuKeysActive ? focus == i : (b.over || focus == i);
+        if (over && b.checked) {
             image = &b.overImgChecked;
             font = &buttonOverFont;
-        } else if (b.over) {
+        } else if (over) {
             image = &b.overImg;
             font = &buttonOverFont;
         } else if (b.checked) {
@@ -387,8 +570,9 @@ void CMenu::Draw() {
 
     for (int i = 0; i < sliderCount; ++i) {
         MenuSlider& s = sliders[i];
-        Texture* track = sm.GetTexture((s.over ? s.overSliderImg : s.outSliderImg).c_str());
-        Texture* thumb = sm.GetTexture((s.over ? s.overThumbImg : s.outThumbImg).c_str());
+        const bool over = g_menuKeysActive ? focus == kFocusSlider + i : (s.over || focus == kFocusSlider + i);
+        Texture* track = sm.GetTexture((over ? s.overSliderImg : s.outSliderImg).c_str());
+        Texture* thumb = sm.GetTexture((over ? s.overThumbImg : s.outThumbImg).c_str());
         int tw, th;
         sm.GetTextureSize(track, tw, th);
         s.trackWidth = SafeDiv(static_cast<float>(tw), fw);
@@ -416,26 +600,38 @@ const char* CMenu::HandleMessage(const MenuMessage& m) {
 
 const char* CMenu::HandleMessage(WindowHandle, uint32_t message, uint32_t code, int32_t, uint32_t, int x, int y) {
     static const char kNone[] = "";
+    keyTaken = false;
 
     if (message == Msg::MouseMove || message == Msg::LButtonDown) {
+        bool onElement = false;
+        bool moved = true;
+        if (message == Msg::MouseMove) {
+            moved = std::abs(x - g_pointerX) > 1 || std::abs(y - g_pointerY) > 1;
+            g_pointerX = x;
+            g_pointerY = y;
+        }
+        // while the player is on the keys, only a real move takes the focus
+        const bool takesFocus = moved || !g_menuKeysActive;
         for (int i = 0; i < buttonCount; ++i) {
             MenuButton& b = buttons[i];
-            bool hit = HitButton(b, x, y);
+            bool hit = !b.hidden && HitButton(b, x, y);
             if (message == Msg::MouseMove) {
                 if (hit) {
                     if (b.over == 0) PlaySound(overSound.c_str());
                     b.over = 1;
+                    if (!onElement && !b.action.empty() && takesFocus) {
+                        // the focus follows the pointer onto a button
+                        focus = lastFocus = i;
+                        g_menuKeysActive = false;
+                    }
+                    onElement = true;
                 } else {
                     b.over = 0;
                 }
             } else if (hit) {
-                PlaySound(clickSound.c_str());
-                if (!b.outImgChecked.empty()) {
-                    b.checked = b.checked == 0 ? 1 : 0;
-                    WriteOptionInt(b.name.c_str(), b.checked);
-                }
-                SelectRadio(i);
-                return b.action.c_str();
+                g_menuKeysActive = false;
+                if (!b.action.empty()) focus = lastFocus = i;
+                return Activate(i);
             }
         }
 
@@ -447,22 +643,37 @@ const char* CMenu::HandleMessage(WindowHandle, uint32_t message, uint32_t code, 
                 if (inside) {
                     if (s.over == 0) PlaySound(overSound.c_str());
                     s.over = 1;
+                    if (!onElement && takesFocus) {
+                        focus = lastFocus = kFocusSlider + i;
+                        g_menuKeysActive = false;
+                    }
+                    onElement = true;
                     if (plat::IsKeyDown(Vk::LButton)) {  // held at this moment
                         s.value = p;
-                        WriteOptionFloat(s.name.c_str(), s.value);
+                        if (!WriteOptionFloat(s.name.c_str(), s.value)) ++writeFailures;
                         return s.action.c_str();
                     }
                 } else {
                     s.over = 0;
                 }
             } else if (inside) {
+                g_menuKeysActive = false;
+                focus = lastFocus = kFocusSlider + i;
                 PlaySound(clickSound.c_str());
                 s.value = p;
-                WriteOptionFloat(s.name.c_str(), s.value);
+                if (!WriteOptionFloat(s.name.c_str(), s.value)) ++writeFailures;
                 return s.action.c_str();
             }
         }
+        // off every element: a focus the pointer gave goes with it, a focus
+        // the keys gave stays
+        if (message == Msg::MouseMove && !onElement && !g_menuKeysActive) focus = kNoFocus;
         return kNone;
+    }
+
+    if (message == Msg::KeyDown) {
+        const char* action = HandleKey(code);
+        if (keyTaken) return action;
     }
 
     if (message == Msg::KeyDown && code == 8) {

@@ -42,6 +42,7 @@ struct MenuButton {
     FixedText<40> action;
     int over = 0;
     int checked = 0;
+    int hidden = 0;  // not drawn, not hit, not focused (ShowElement)
 };
 
 struct MenuSlider {
@@ -76,7 +77,20 @@ struct MenuText {
     FixedText<40> align;
     float xc = 0, yc = 0, size = 0;
     FixedText<72> font;
+    int hidden = 0;  // not drawn (ShowElement)
 };
+
+// The keyboard focus: a button index, or kFocusSlider + a slider index.
+constexpr int kFocusSlider = 1000;
+constexpr int kNoFocus = -1;
+// Left and Right move a focused slider by this much.
+constexpr float kSliderKeyStep = 0.05f;
+
+// Whether the player is steering the menus by keys or pad (true from a key
+// or pad press until the mouse next moves onto a button or clicks). While it
+// holds, every menu shows its focus at once, also a screen just opened.
+bool MenuKeysActive();
+void SetMenuKeysActive(bool active);
 
 class CMenu {
 public:
@@ -93,6 +107,30 @@ public:
     const char* HandleMessage(const MenuMessage& m);
     const char* HandleMessage(WindowHandle window, uint32_t message, uint32_t code, int32_t lParam,
                               uint32_t reserved, int x, int y);
+
+    // Keyboard and pad: shows the focus on the named button (true when it
+    // exists and can take the focus), or hides it.
+    bool SetFocus(const char* buttonName);
+    void ClearFocus();
+    // The focused element (kNoFocus when none is shown), and the one a
+    // keyboard starts on: the button named by the file's "focus" attribute,
+    // else the first in reading order.
+    int Focus() const { return focus; }
+    int DefaultFocus() const;
+    // The focusable elements (shown buttons with an action, sliders) in
+    // reading order: rows from the top, each from the left. Returns the count.
+    int FocusOrder(int* out, int max) const;
+    // Activates a button as a click does (click sound, check box, radio
+    // group); returns its action, "" for no such button.
+    const char* Activate(int button);
+    // The first shown button with this action, activated; "" when none.
+    const char* ActivateAction(const char* action);
+    // The last message was a key the menu acted on (moved the focus,
+    // activated, moved a slider): the caller gives it to no other menu.
+    bool KeyTaken() const { return keyTaken; }
+    // Shows or hides every button and text element of this name; false when
+    // the menu has none.
+    bool ShowElement(const char* name, bool shown);
 
     bool IsChecked(const char* name) const;
     void SetChecked(const char* name, int value);
@@ -118,9 +156,24 @@ public:
     std::array<MenuEdit, kMaxMenuEdits> edits{};
     int editCount = 0;
 
+    FixedText<40> focusFirst;  // "Screen" attribute "focus": the button keys start on
+    int focus = kNoFocus;      // the focus shown
+    int lastFocus = kNoFocus;  // where the next key press starts when none is shown
+    // Option writes to config.ini that failed (check boxes, sliders,
+    // SetChecked); the shell tells the player and sets it back to 0.
+    int writeFailures = 0;
+    // The keys belong to something else for now (a name being typed): no
+    // focus is shown and keys are not taken.
+    bool keysOff = false;
+
 private:
     const MenuText* FindText(const char* name) const;
     void PlaySound(const char* name) const;
+    bool Focusable(int element) const;
+    void ShowFocusAt(int element, bool sound);
+    const char* HandleKey(uint32_t code);
+    const char* StepSlider(int slider, float direction);
+    bool keyTaken = false;
 };
 
 // Hit tests in client pixels; the border pixels do not hit.

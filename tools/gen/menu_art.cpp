@@ -282,6 +282,7 @@ bool MakeMenuArt(const Paths& p) {
     put("panel_pause.tga", Panel(320, 330));
     put("panel_page.tga", Panel(700, 440));
     put("panel_slots.tga", Panel(576, 380));
+    put("panel_message.tga", Panel(560, 230));
     put("button.tga", Button(280, 48, false));
     put("button_over.tga", Button(280, 48, true));
     put("button_small.tga", Button(180, 44, false));
