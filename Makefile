@@ -22,7 +22,7 @@ test: build
 	@bash scripts/run-tests.sh $(BUILD)
 
 bench: build
-	@for b in $(BUILD)/bench_*; do [ -x $$b ] && $$b; done
+	@bash bench/run.sh $(BUILD)
 
 # The game looks for its data under the prefix it was built for, so the
 # prefix is set at configure time too.

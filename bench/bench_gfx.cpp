@@ -1,4 +1,5 @@
-// CPU time of the OpenGL device: an empty frame (clear and present), and a
+// CPU time of the OpenGL device (the whole process, every thread; the wall
+// time beside it): an empty frame (clear and present), and a
 // frame of 1000 sprite quads drawn the way the sprite manager draws them
 // (state saved, changed and restored around every quad). Needs a display:
 // run under xvfb-run.
@@ -86,7 +87,8 @@ void BM_EmptyFrame(benchmark::State& state) {
         s.device->Present();
     }
 }
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+// CPU: the whole process (the software rasterizer draws on several threads).
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 void BM_Frame1000Sprites(benchmark::State& state) {
     Setup& s = Shared();
@@ -105,7 +107,7 @@ void BM_Frame1000Sprites(benchmark::State& state) {
     }
     state.counters["sprites/s"] = benchmark::Counter(1000.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Frame1000Sprites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame1000Sprites)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// The ".x" mesh loader on any bytes (our own text and binary reader; what
-// it refuses goes on to the assimp importer).
+// The ".x" mesh loader on any bytes (our own text, binary and compressed
+// reader; what it refuses is not loaded).
 #include "fuzz_support.h"
 #include "platform/mesh.h"
 
@@ -16,8 +16,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
-
-// The assimp importer (a system library, built without these checks) leaks
-// on some broken files (also through zlib, whose stack stops short); that
-// is not this reader's leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\nleak:inflateInit2_\n"; }

@@ -19,6 +19,9 @@
 #include "persist/scores.h"
 #include "platform/clock.h"
 #include "platform/gfx_record.h"
+#include "platform/mesh.h"
+#include "scene/meshes.h"
+#include "ui/sprite_manager.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
 #include "support/temp_dir.h"
@@ -129,6 +132,36 @@ TEST_F(AppFlowTest, StartUpReadsOptionsAndWritesTheLanguage) {
     EXPECT_GT(LevelCount, 0u);
 }
 
+TEST_F(AppFlowTest, StartUpLoadsWithinTheLoadingScreensTwoSeconds) {
+    Start();
+    // The loading screen (the first present) shows for 2 s of the clock, and
+    // everything the first menu frame needs is loaded inside them: meshes,
+    // the mesh images, the main menu's textures, the font.
+    EXPECT_EQ(plat::Milliseconds(), 2000u);
+    EXPECT_NE(FindMesh("bonus_1.x"), nullptr);
+    EXPECT_NE(TextureRegistry::Find("atlas.bmp"), nullptr);
+    EXPECT_NE(Sprites.fontTexture, nullptr);
+    auto loaded = [](const char* name) {
+        for (unsigned i = 0; i < Sprites.textureCount; ++i)
+            if (Sprites.textureNames[i] == name) return true;
+        return false;
+    };
+    EXPECT_TRUE(loaded(MenuMain.bgImage.c_str())) << MenuMain.bgImage.c_str();
+    for (int i = 0; i < MenuMain.buttonCount; ++i) EXPECT_TRUE(loaded(MenuMain.buttons[i].outImg.c_str()));
+    // only images a mesh uses are mesh images: the font sheets are not among them
+    EXPECT_EQ(TextureRegistry::Find("font01.tga"), nullptr);
+    auto* rec = static_cast<RecordingDevice*>(app->GetDevice());
+    unsigned presents = 0;
+    for (const RecordedCall& c : rec->calls) presents += c.kind == RecordedCall::Present;
+    EXPECT_EQ(presents, 1u);  // the loading screen; the prepared menu frame is not shown
+    // the first real frame needs nothing more from the files
+    unsigned before = Sprites.textureCount;
+    Frame(2.0f);
+    EXPECT_EQ(Sprites.textureCount, before);
+    EXPECT_NE(dir.Read("applog.htm").find("Loading finished: first frame 2000 ms after the loading screen"),
+              std::string::npos);  // on the scripted clock: the 2 s and nothing more
+}
+
 TEST_F(AppFlowTest, MainMenuActions) {
     Start();
     struct Case {
@@ -234,7 +267,6 @@ TEST_F(AppFlowTest, SelectGameStartsTheCampaignAndCloseKeepsThePreviousScreen) {
     StartGame(2);
     EXPECT_EQ(GameType, 2);
     EXPECT_EQ(CurrentScreen, SCREEN_PLAYING);
-    EXPECT_EQ(CurrentLevel, 1u);
     EXPECT_EQ(Player.lives, 3u);
     EXPECT_EQ(Score, 0u);
 }

@@ -158,7 +158,8 @@ protected:
         }
         return false;
     }
-    bool MainMenuShown() { return WaitForLog("Graphics\\menu\\button.tga' ... OK"); }
+    // (the menu's images are loaded behind the loading screen; its first frame says so)
+    bool MainMenuShown() { return WaitForLog("Loading finished: first frame"); }
     // Ends the game with `sig` and returns its exit status (-1: it did not end).
     int EndWith(int sig, int ms = 15000, double* seconds = nullptr) {
         ::kill(game_, sig);

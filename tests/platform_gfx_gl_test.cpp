@@ -504,6 +504,84 @@ TEST_F(GlDeviceTest, MipChainOfFiveLevelsAveragesMinifiedTextures) {
     EXPECT_EQ(dev_->GetTexture(0), nullptr);
 }
 
+TEST_F(GlDeviceTest, MipChainsAreMadeOnlyWhereADrawSamplesThemShrunk) {
+    // Sprites shown at their size or larger never sample a mip level, so
+    // their chain is not made; a sprite shown smaller, a scene draw, makes it.
+    Unlit2D();
+    Image img;
+    img.width = img.height = 64;
+    img.bgra.assign(64 * 64 * 4, 200);
+    img.bgra[0] = 10;  // not all one colour (such a texture has no chain to make)
+    dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::Linear);
+    Texture* sprite = dev_->CreateTexture(img, TextureOptions{});
+    Texture* shrunk = dev_->CreateTexture(img, TextureOptions{});
+    Texture* scene = dev_->CreateTexture(img, TextureOptions{});
+    Texture* noMipFilter = dev_->CreateTexture(img, TextureOptions{});
+    dev_->SetTexture(0, sprite);
+    Sprite(9.5f, 9.5f, 73.5f, 73.5f, 0xFFFFFFFFu);    // 1:1
+    Sprite(99.5f, 9.5f, 227.5f, 137.5f, 0xFFFFFFFFu);  // twice the size
+    dev_->SetTexture(0, shrunk);
+    Sprite(9.5f, 199.5f, 41.5f, 231.5f, 0xFFFFFFFFu);  // half the size
+    dev_->SetTexture(0, noMipFilter);
+    dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::None);
+    Sprite(299.5f, 199.5f, 331.5f, 231.5f, 0xFFFFFFFFu);
+    dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::Linear);
+    dev_->SetTexture(0, scene);
+    dev_->SetTransform(TransformState::World, MatrixIdentity());
+    dev_->SetTransform(TransformState::View, MatrixIdentity());
+    dev_->SetTransform(TransformState::Projection, MatrixIdentity());
+    QuadVertex q[4] = {{-0.9f, -0.9f, 0.5f, 0xFFFFFFFFu, 0, 1}, {-0.8f, -0.9f, 0.5f, 0xFFFFFFFFu, 1, 1},
+                       {-0.9f, -0.8f, 0.5f, 0xFFFFFFFFu, 0, 0}, {-0.8f, -0.8f, 0.5f, 0xFFFFFFFFu, 1, 0}};
+    ASSERT_EQ(dev_->DrawIndexedTriangles(VertexFormat::Quad, q, 4, kQuadIdx, 6), kOk);
+    dev_->EndScene();
+    EXPECT_EQ(TextureLevelsMade(*dev_, sprite), 1);
+    EXPECT_EQ(TextureLevelsMade(*dev_, noMipFilter), 1);
+    EXPECT_EQ(TextureLevelsMade(*dev_, shrunk), 5);
+    EXPECT_EQ(TextureLevelsMade(*dev_, scene), 5);
+    EXPECT_RGB_NEAR(Probe(40, 40), 200, 200, 200, 1);  // level 0 shows where no chain is needed
+    dev_->BeginScene();
+}
+
+TEST_F(GlDeviceTest, TextureOfOneColourDrawsAsASampledOne) {
+    // A texture of one colour is not sampled at all; the picture is the one
+    // a sampled texture of that colour gives (here: the middle of a texture
+    // that differs only in one corner texel), blended and stretched.
+    Unlit2D();
+    dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::Linear);
+    dev_->Clear(ClearFlag::Target, 0xFF3080C0u, 1.0f);
+    for (uint32_t texel : {0x8000030Au, 0xFFFFFFFFu, 0x40FF8001u, 0x00000000u, 0xC7123456u}) {
+        Image one, almost;
+        one.width = one.height = almost.width = almost.height = 8;
+        one.bgra.resize(8 * 8 * 4);
+        for (size_t i = 0; i < one.bgra.size(); i += 4)
+            for (int k = 0; k < 4; ++k) one.bgra[i + k] = static_cast<uint8_t>(texel >> (8 * k));
+        almost.bgra = one.bgra;
+        almost.bgra[0] ^= 0x80;
+        Texture* a = dev_->CreateTexture(one, TextureOptions{});
+        Texture* b = dev_->CreateTexture(almost, TextureOptions{});
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        dev_->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+        dev_->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+        dev_->SetTextureStageState(0, StageState::ColorOp, TexOp::Modulate);
+        dev_->SetTextureStageState(0, StageState::AlphaOp, TexOp::Modulate);
+        for (Texture* t : {a, b}) {
+            dev_->SetTexture(0, t);
+            float x = t == a ? 99.5f : 299.5f;
+            Sprite(x, 99.5f, x + 160, 259.5f, 0xFFC0A080u);
+        }
+        Reread();
+        for (int y = 150; y < 210; y += 7)
+            for (int x = 150; x < 210; x += 7) ASSERT_EQ(Probe(x, y), Probe(x + 200, y)) << std::hex << texel;
+        dev_->SetTexture(0, nullptr);
+        dev_->ReleaseTexture(a);
+        dev_->ReleaseTexture(b);
+    }
+}
+
 TEST_F(GlDeviceTest, TexturesFromFiles) {
     auto dir = std::filesystem::temp_directory_path() / ("qv_gl_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

@@ -143,20 +143,6 @@ void ExpectVertex(const MeshVertex& v, float x, float y, float z, float nx, floa
     EXPECT_NEAR(v.v, vv, 1e-6f);
 }
 
-// The triangles of a part as position triples, in drawing order.
-std::vector<std::array<float, 9>> Triangles(const MeshPart& p) {
-    std::vector<std::array<float, 9>> out;
-    for (size_t i = 0; i + 2 < p.indices.size(); i += 3) {
-        std::array<float, 9> t{};
-        for (int k = 0; k < 3; ++k) {
-            const MeshVertex& v = p.vertices[p.indices[i + k]];
-            t[k * 3] = v.x, t[k * 3 + 1] = v.y, t[k * 3 + 2] = v.z;
-        }
-        out.push_back(t);
-    }
-    return out;
-}
-
 TEST_F(MeshTest, TextFileComesOutAsWrittenInLeftHandedSpace) {
     MeshFile mesh;
     ASSERT_EQ(mesh.Load(WriteText("a.x", kTextX).c_str()), kOk);
@@ -272,38 +258,6 @@ TEST_F(MeshTest, BinaryAndCompressedFilesLoadTheSame) {
     EXPECT_TRUE(Failed(broken.Load(Write("broken.x", bad).c_str())));
 }
 
-TEST_F(MeshTest, AssimpPathUndoesTheImportersConversions) {
-    // Files our reader cannot read go through assimp: a vertex per face
-    // corner, but the file's space, uvs, winding and matrices.
-    std::string text = kTextX;
-    MeshFrame root;
-    ASSERT_TRUE(meshdetail::LoadWithAssimp(std::vector<uint8_t>(text.begin(), text.end()), root));
-    ASSERT_EQ(root.name, "Root");
-    EXPECT_FLOAT_EQ(root.transform.m[3][2], 3);
-    ASSERT_EQ(root.children.size(), 1u);
-    const MeshFrame& f = *root.children[0];
-    EXPECT_EQ(f.name, "meshname");
-    const float want[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 5, 1}};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(f.transform.m[r][c], want[r][c]) << r << "," << c;
-    ASSERT_EQ(f.meshes.size(), 1u);
-    const MeshPart& p = f.meshes[0];
-    ASSERT_EQ(p.vertices.size(), 7u);
-    ExpectVertex(p.vertices[0], 0, 0, 0, 0, 0, -1, 0, 0);
-    ExpectVertex(p.vertices[1], 0, 1, 0.5f, 0, 0, -1, 0, 0.25f);
-    ExpectVertex(p.vertices[6], 2, 2, 2, 0, 1, 0, 0.5f, 0.75f);
-    auto tris = Triangles(p);
-    ASSERT_EQ(tris.size(), 3u);
-    std::array<float, 9> t0 = {0, 0, 0, 0, 1, 0.5f, 1, 1, 0}, t1 = {0, 0, 0, 1, 1, 0, 1, 0, 0},
-                         t2 = {1, 0, 0, 1, 1, 0, 2, 2, 2};
-    EXPECT_EQ(tris[0], t0);
-    EXPECT_EQ(tris[1], t1);
-    EXPECT_EQ(tris[2], t2);
-    ASSERT_EQ(p.faceMaterial, (std::vector<uint32_t>{0, 0, 1}));
-    EXPECT_FLOAT_EQ(p.materials[0].material.diffuse.a, 0.5f);
-    EXPECT_EQ(p.materials[0].textureFile, "Stone.BMP");
-}
-
 TEST_F(MeshTest, LoadFailures) {
     MeshFile m;
     EXPECT_TRUE(Failed(m.Load((dir_ / "missing.x").string().c_str())));
@@ -413,12 +367,15 @@ TEST_F(MeshTest, TextureRegistryLifecycle) {
     EXPECT_EQ(t->Width(), 2);
     EXPECT_EQ(TextureRegistry::Find("a.tga")->Width(), 4);
     EXPECT_EQ(d.LiveTextures(), 2u);
-    // the file is not read again on restore: it may be gone
-    std::filesystem::remove(dir_ / "a.bmp");
+    // the decoded pixels are not kept once uploaded: a restore after an
+    // invalidation reads the file again (and fails while it is gone)
+    std::filesystem::rename(dir_ / "a.bmp", dir_ / "away.bmp");
     ASSERT_EQ(TextureRegistry::InvalidateAll(), kOk);
     EXPECT_EQ(d.LiveTextures(), 0u);
     EXPECT_EQ(TextureRegistry::Find("a.bmp"), nullptr);
     RecordingDevice d2;
+    EXPECT_EQ(TextureRegistry::Restore("a.bmp", &d2), kNotFound);
+    std::filesystem::rename(dir_ / "away.bmp", dir_ / "a.bmp");
     ASSERT_EQ(TextureRegistry::Restore("a.bmp", &d2), kOk);
     EXPECT_EQ(d2.LiveTextures(), 1u);
     // a device that goes away takes its textures with it

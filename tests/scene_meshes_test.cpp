@@ -38,6 +38,16 @@ XMesh TestModel() {
     return m;
 }
 
+// A mesh file whose materials name these texture files.
+void WriteMeshUsing(const std::string& path, const std::vector<std::string>& textures) {
+    std::string s = "xof 0303txt 0032\nFrame meshname { Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n";
+    s += "MeshMaterialList { " + std::to_string(textures.size()) + "; 1; 0;;\n";
+    for (const std::string& t : textures)
+        s += "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" + t + "\"; } }\n";
+    s += "} } }\n";
+    WriteText(path, s);
+}
+
 class MeshRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override { ReleaseMeshes(); }
@@ -89,6 +99,25 @@ TEST_F(MeshRegistryTest, FailedLoadRegistersNothing) {
     EXPECT_TRUE(Failed(LoadMesh("Graphics\\", "absent.x")));
     EXPECT_EQ(MeshCount, 0u);
     EXPECT_EQ(FindMesh("absent.x"), nullptr);
+}
+
+TEST_F(MeshRegistryTest, BrokenMeshFilesAreSkippedWithOneLineEach) {
+    // The reproducers of meshes that once took the game down at start.
+    const char* broken[] = {"broken_mesh_huge_alloc.x", "broken_mesh_huge_count.x", "broken_mesh_zip_bomb.x"};
+    for (const char* name : broken)
+        std::filesystem::copy_file(std::string(QV_FIXTURES "/platform/") + name, std::string("Graphics/") + name);
+    WriteX("Graphics/good.x", TestModel(), false);
+    LoadMeshes("Graphics\\");
+    EXPECT_EQ(MeshCount, 1u);
+    EXPECT_NE(FindMesh("good.x"), nullptr);
+    std::ifstream in("applog.htm", std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* name : broken) {
+        size_t lines = 0;
+        for (size_t at = log.find(name); at != std::string::npos; at = log.find(name, at + 1)) ++lines;
+        EXPECT_EQ(lines, 1u) << name << " in\n" << log;
+        EXPECT_EQ(FindMesh(name), nullptr);
+    }
 }
 
 class MeshFileForms : public MeshRegistryTest, public ::testing::WithParamInterface<bool> {};
@@ -153,8 +182,8 @@ TEST_P(MeshFileForms, DrawMeshRendersTheFramesUnderTheWorldTransform) {
     const XMesh model = TestModel();
     WriteX("Graphics/model.x", model, GetParam());
     WriteBmp("Graphics/skin.bmp", 4, 4, 0x00FF00);
-    RegisterMeshImages(&device, "Graphics\\");
     ASSERT_EQ(LoadMesh("Graphics\\", "model.x"), kOk);
+    RegisterMeshImages(&device, "Graphics\\");
     MeshFile* mesh = FindMesh("model.x");
     Texture* left = device.MakeTexture(2, 2, "left over");
     device.SetTexture(0, left);
@@ -237,8 +266,16 @@ TEST_F(MeshRegistryTest, MeshImagesBmpFirstThenTgaAndReleasedTogether) {
     WriteTga("Graphics/skin.tga", 4, 4, 0xFF00FF00);
     WriteBmp("Graphics/wood.bmp", 2, 2, 0x804020);
     WriteText("Graphics/broken.bmp", "BM not really");
+    WriteBmp("Graphics/unused.bmp", 2, 2, 0x804020);
+    // the materials name them in another letter case, as Windows would find them
+    WriteMeshUsing("Graphics/user.x", {"Skin.bmp", "SKIN.TGA", "wood.bmp", "broken.bmp"});
+    LoadMeshes("Graphics\\");
     RegisterMeshImages(&device, "Graphics\\");
     ASSERT_EQ(MeshImageCount, 4u - 1);
+    EXPECT_EQ(TextureRegistry::Find("unused.bmp"), nullptr);  // no mesh uses it: never read or uploaded
+    int uploads = 0;
+    for (const RecordedCall& c : device.calls) uploads += c.kind == RecordedCall::CreateTexture;
+    EXPECT_EQ(uploads, 3);  // each used image once
     bool seenTga = false;
     for (unsigned i = 0; i < MeshImageCount; ++i) {
         std::string name = MeshImageNames[i].c_str();
@@ -259,7 +296,13 @@ TEST_F(MeshRegistryTest, MeshImagesBmpFirstThenTgaAndReleasedTogether) {
 }
 
 TEST_F(MeshRegistryTest, ImagesPastTheListAreNotRegistered) {
-    for (int i = 0; i < 203; ++i) WriteBmp("Graphics/img" + std::to_string(i) + ".bmp", 1, 1, 0x102030);
+    std::vector<std::string> names;
+    for (int i = 0; i < 203; ++i) {
+        WriteBmp("Graphics/img" + std::to_string(i) + ".bmp", 1, 1, 0x102030);
+        names.push_back("img" + std::to_string(i) + ".bmp");
+    }
+    WriteMeshUsing("Graphics/user.x", names);
+    LoadMeshes("Graphics\\");
     RegisterMeshImages(&device, "Graphics\\");
     EXPECT_EQ(MeshImageCount, 200u);
     unsigned registered = 0;

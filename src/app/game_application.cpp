@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/fixed_text.h"
 #include "core/log.h"
@@ -100,6 +102,57 @@ void ShowLoadingScreen(WindowHandle window, Device* device) {
 // number from the game's sequence (a replay would then go another way).
 RandomStream MusicRandom;
 
+// The images the first screen draws (the main menu, its fonts, the board of
+// the level behind it): decoded on worker threads while the loading screen
+// shows.
+std::vector<std::string> FirstScreenImages() {
+    std::vector<std::string> paths;
+    auto add = [&](const char* p) {
+        if (p && *p) paths.push_back(p);
+    };
+    const CMenu& m = MenuMain;
+    add(m.bgImage.c_str());
+    add(m.buttonFont.c_str());
+    add(m.buttonOverFont.c_str());
+    for (int i = 0; i < m.imageCount && i < static_cast<int>(m.images.size()); ++i) add(m.images[i].img.c_str());
+    for (int i = 0; i < m.textCount && i < static_cast<int>(m.texts.size()); ++i) add(m.texts[i].font.c_str());
+    for (int i = 0; i < m.buttonCount && i < static_cast<int>(m.buttons.size()); ++i) {
+        const MenuButton& b = m.buttons[i];
+        for (const auto* img : {&b.outImg, &b.overImg, &b.outImgChecked, &b.overImgChecked}) add(img->c_str());
+    }
+    add("Graphics\\font01.tga");
+    const uint32_t shown = CurrentLevel >= 1 && CurrentLevel <= LevelCount ? CurrentLevel : 1;
+    if (shown < Levels.size())
+        for (const auto& t : Levels[shown].textures) {
+            if (t.name.empty()) continue;
+            FixedText<300> path;
+            path.format("Graphics\\%s", t.name.c_str());
+            add(path.c_str());
+        }
+    return paths;
+}
+
+// Draws the first menu frame once into the back buffer, unseen (nothing is
+// presented), so that its textures, mip chains and shaders are made while
+// the loading screen still shows. The frame's one change to the game state
+// (the shown level) is put back; the real first frame makes it itself.
+void PrepareFirstFrame(Device* device) {
+    const uint32_t level = CurrentLevel;
+    device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f);
+    device->BeginScene();
+    device->SetRenderState(RenderState::Lighting, 0);
+    DrawMenuScene(device);
+    MenuMain.Draw();
+    device->EndScene();
+    FinishDrawing(*device);  // the driver makes its shaders for these draws now
+    CurrentLevel = level;
+}
+
+// Set when the loading screen went up; the first frame after it says in the
+// log how long the loading took.
+uint32_t LoadingShownAt = 0;
+bool AnnounceFirstFrame = false;
+
 uint32_t SystemTicks() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -185,7 +238,9 @@ HResult Game_Application::OnInit() {
     for (int& c : TrackPlayCounts) c = 0;
     SwitchScreen(SCREEN_MAIN_MENU);
     LoadMissionFile(GameType);
-    LoadMeshes("Graphics\\");
+    // read on worker threads while the window opens and the loading screen
+    // shows; the registry is filled before the mesh images are registered
+    StartLoadingMeshes("Graphics\\");
     return kOk;
 }
 
@@ -218,23 +273,38 @@ HResult Game_Application::OnCreateDeviceObjects() {
     ScreenWidth = static_cast<unsigned>(w);
     ScreenHeight = static_cast<unsigned>(h);
 
-    plat::SetWindowIcon("quorvale.png");
     ShowLoadingScreen(window, device);
+    const uint32_t loadingShown = plat::Milliseconds();
+    plat::SetWindowIcon("quorvale.png");  // after the first frame, which it would only delay
+    const bool firstTime = !MainWindow;
+    std::vector<std::string> firstImages;
 
-    if (!MainWindow) {
+    if (firstTime) {
         MainWindow = window;
+        firstImages = FirstScreenImages();
+        PrefetchImages(firstImages);
         SoundManager.InitSoundManager();
         InitWaveBank(MainWindow);
         LoadWaveFolder("Sound\\");
-        plat::SleepMs(2000);
         Midi.InitMidi();
         for (const char* track : MidiTrackNames) Midi.LoadMidiTrack(track);
         ApplyVolumes();  // the options' sliders and check boxes
         ProbeJoystick();
     }
 
+    FinishLoadingMeshes();
     RegisterMeshImages(device, "Graphics\\");
     Sprites.LoadFont("Graphics\\font01.tga");
+    if (firstTime) {
+        PrepareFirstFrame(device);
+        DropPrefetchedImages(firstImages);  // any the first frame did not take
+        // The loading screen stays at least 2 seconds; the loading above
+        // happened within them.
+        const uint32_t spent = plat::Milliseconds() - loadingShown;
+        if (spent < 2000) plat::SleepMs(2000 - spent);
+        LoadingShownAt = loadingShown;
+        AnnounceFirstFrame = true;
+    }
     return kOk;
 }
 
@@ -319,6 +389,13 @@ HResult Game_Application::OnRender() {
 
     if (plat::IsKeyDown(Vk::F1)) DrawFrameRate(FramesPerSecond);
     device->EndScene();
+    if (AnnounceFirstFrame) {
+        AnnounceFirstFrame = false;
+        FixedText<128> line;
+        line.format("Loading finished: first frame %u ms after the loading screen",
+                    static_cast<unsigned>(plat::Milliseconds() - LoadingShownAt));
+        LogMessage(line.c_str());
+    }
     return begin;
 }
 

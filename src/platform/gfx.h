@@ -197,10 +197,47 @@ public:
     virtual void GetTargetSize(int& width, int& height) = 0;
 };
 
+// Textures of image files, shared by everything that draws a file (the
+// sprite manager, the mesh texture registry): one texture per device, path
+// (as written) and mip chain length, counted; the last release frees it.
+// decoded, when given, holds the file's pixels already decoded (they are
+// taken, and freed once uploaded); otherwise pixels decoded ahead by
+// PrefetchImages are used, or the file is read now. nullptr when the file
+// cannot be read (nothing is held then).
+Texture* AcquireFileTexture(Device* device, const char* gamePath, const TextureOptions& options,
+                            Image* decoded = nullptr);
+void ReleaseFileTexture(Device* device, Texture* texture);
+// How many holders a shared texture has (0 for one this table does not hold).
+int FileTextureHolders(Device* device, Texture* texture);
+
+// Decodes image files on worker threads, ahead of their use; a later
+// TakePrefetchedImage (or AcquireFileTexture) of the same path waits for its
+// file and takes the pixels. Files nobody will take are dropped (after their
+// decode ends) by DropPrefetchedImages.
+void PrefetchImages(const std::vector<std::string>& gamePaths);
+// found: whether the path was prefetched at all (the result says whether it decoded).
+bool TakePrefetchedImage(const char* gamePath, Image& out, bool* found = nullptr);
+void DropPrefetchedImages(const std::vector<std::string>& gamePaths);
+
 // The OpenGL device on the game window's context (current on this thread;
 // the window decides hardware or software rendering); nullptr with a reason.
 // Its canvas has the window's client size (plat::GetClientSize).
 std::unique_ptr<Device> CreateGlDevice(bool depthBuffer, std::string* error);
+
+// Draw counts of the OpenGL device's last presented frame: the draws asked
+// for and the GL draws they became; false on any other device.
+struct DeviceStats {
+    uint32_t draws = 0, glDraws = 0;
+};
+bool GetDeviceStats(Device& device, DeviceStats& out);
+
+// Sends every draw of the OpenGL device and waits until the driver has done
+// them (its shaders made, its pixels drawn); nothing on any other device.
+void FinishDrawing(Device& device);
+
+// The mip levels the OpenGL device has made for a texture so far (1 until a
+// draw samples it shrunk with a mip filter); 0 on any other device.
+int TextureLevelsMade(Device& device, Texture* texture);
 
 // Reads back the OpenGL device's canvas as drawn so far (BGRA, row 0 on top,
 // before scaling); false on any other device.

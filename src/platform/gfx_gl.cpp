@@ -1,7 +1,8 @@
 // The OpenGL 3.3 device: Direct3D 7's fixed-function pipeline, as the game
-// uses it, emulated with one shader program. It draws into an offscreen
-// canvas of the creation size; Present shows the canvas letterboxed in the
-// window and swaps.
+// uses it, emulated with shader programs made for the states in use. It
+// draws straight into the window when the window's drawable is exactly the
+// canvas size, and otherwise into an offscreen canvas of the creation size
+// that Present shows letterboxed in the window; then it swaps.
 //
 // Conventions kept from Direct3D: row-vector matrices composed W * V * P on
 // the CPU, clip z in 0..w (remapped to GL's -w..w), pixel centres at whole
@@ -13,7 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "platform/gfx.h"
 #include "platform/gfx_state.h"
@@ -22,32 +26,33 @@
 
 namespace {
 
-const char* kVertexShader = R"(#version 330 core
+// The shaders, one program per combination of the states that decide what
+// they compute (vertex: pre-transformed or not, lighting and its switches,
+// material sources, instancing; fragment: texture, stage 0 operations,
+// specular, alpha test). Each variant declares those states as constants in
+// front of the same body, so a draw computes exactly what the general shader
+// computed for its states, without the branches it does not take.
+const char* kVertexBody = R"(
 layout(location = 0) in vec4 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec4 aSpecular;
 layout(location = 4) in vec2 aUV;
 
-uniform int uMode;       // 0: transformed, 1: pre-transformed (x, y pixels, z, rhw)
+// uMode 0: transformed, 1: pre-transformed (x, y pixels, z, rhw)
+// uSrc: diffuse, specular, ambient, emissive: 0 material, 1 vertex diffuse, 2 vertex specular
+// uFlags: specular enable, local viewer, normalize normals
 uniform vec2 uTarget;    // render target size
-uniform mat4 uWVP;
-uniform mat4 uWV;
-uniform mat3 uNormalMat;
-uniform int uLighting;
-uniform ivec4 uSrc;      // diffuse, specular, ambient, emissive: 0 material, 1 vertex diffuse, 2 vertex specular
 uniform vec4 uMatDiffuse;
 uniform vec4 uMatAmbient;
 uniform vec4 uMatSpecular;
 uniform vec4 uMatEmissive;
 uniform float uPower;
 uniform vec3 uGlobalAmbient;
-uniform int uLightOn;
 uniform vec3 uLightDir;  // towards the light, camera space, unit length
 uniform vec3 uLightDiffuse;
 uniform vec3 uLightSpecular;
 uniform vec3 uLightAmbient;
-uniform ivec3 uFlags;    // specular enable, local viewer, normalize normals
 
 out vec4 vDiffuse;
 out vec4 vSpecular;
@@ -98,18 +103,15 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+const char* kFragmentBody = R"(
 in vec4 vDiffuse;
 in vec4 vSpecular;
 in vec2 vUV;
 uniform sampler2D uTex;
-uniform int uHasTex;
-uniform ivec3 uColorOp;  // op, arg1, arg2
-uniform ivec3 uAlphaOp;
+// uColorOp, uAlphaOp: op, arg1, arg2; uAlphaFunc 8 (always) when the alpha test is off
 uniform vec4 uTFactor;
-uniform int uAddSpecular;
-uniform int uAlphaFunc;  // 8 (always) when the alpha test is off
 uniform float uAlphaRef;
+uniform uvec4 uTexel;  // the one colour of a texture of one colour (uConstTex), bytes R, G, B, A
 out vec4 oColor;
 
 vec4 Arg(int a, vec4 tex) {
@@ -144,7 +146,7 @@ void main() {
     vec4 res = vDiffuse;
     // A stage without a texture passes the incoming colour through.
     if (uHasTex != 0 && uColorOp.x != 1) {
-        vec4 t = texture(uTex, vUV);
+        vec4 t = uConstTex != 0 ? vec4(uTexel) * (1.0 / 255.0) : texture(uTex, vUV);
         res.rgb = Combine(uColorOp.x, Arg(uColorOp.y, t), Arg(uColorOp.z, t)).rgb;
         if (uAlphaOp.x != 1) res.a = Combine(uAlphaOp.x, Arg(uAlphaOp.y, t), Arg(uAlphaOp.z, t)).a;
     }
@@ -153,6 +155,10 @@ void main() {
     oColor = res;
 }
 )";
+
+// Draws of the same geometry in the same state but for the world transform
+// are drawn as instances of one GL draw, up to this many.
+constexpr int kMaxInstances = 64;
 
 GLenum BlendFactor(uint32_t b) {
     switch (b) {
@@ -211,6 +217,10 @@ class GlTexture : public Texture {
 public:
     GLuint id = 0;
     int w = 0, h = 0;
+    int levels = 1;          // the mip chain it may have
+    bool mipsBuilt = false;  // made the first time a draw samples it minified
+    bool constant = false;   // every texel the same (then `texel`, BGRA bytes)
+    uint8_t texel[4] = {};
     int Width() const override { return w; }
     int Height() const override { return h; }
 };
@@ -220,28 +230,16 @@ struct GlCache {
     bool valid = false;
     bool blend = false, depthTest = false, depthMask = true, cull = false;
     GLenum src = GL_ONE, dst = GL_ZERO, depthFunc = GL_LESS, frontFace = GL_CCW, polygonMode = GL_FILL;
-    GLuint texture = 0, vao = 0;
+    GLuint texture = 0, vao = 0, program = 0, framebuffer = 0;
     GLint wrapS = 0, wrapT = 0, minF = 0, magF = 0;
 };
 
 struct Uniforms {
-    GLint mode, target, wvp, wv, normalMat, lighting, src, matDiffuse, matAmbient, matSpecular, matEmissive, power,
-        globalAmbient, lightOn, lightDir, lightDiffuse, lightSpecular, lightAmbient, flags, tex, hasTex, colorOp,
-        alphaOp, tfactor, addSpecular, alphaFunc, alphaRef;
+    GLint target, wvp, wv, normalMat, matDiffuse, matAmbient, matSpecular, matEmissive, power, globalAmbient,
+        lightDir, lightDiffuse, lightSpecular, lightAmbient, tex, tfactor, alphaRef, texel;
 };
 
-// The uniform values last sent, to send only what changed.
-struct UniformCache {
-    int mode = -1, lighting = -1, lightOn = -1, hasTex = -1, addSpecular = -1, alphaFunc = -1;
-    int src[4] = {-1, -1, -1, -1}, colorOp[3] = {-1, -1, -1}, alphaOp[3] = {-1, -1, -1}, flags[3] = {-1, -1, -1};
-    float alphaRef = -1;
-    Color tfactor = 0;
-    bool tfactorSet = false;
-};
-
-// Everything a draw depends on, captured when it is issued. Draws with equal
-// states are joined into one GL draw (sprites and particles come in long runs
-// of the same state); memcmp compares them, so the padding is kept zero.
+// Everything a draw depends on, taken when a batch starts.
 struct DrawState {
     VertexFormat format;
     GlTexture* tex;
@@ -253,13 +251,154 @@ struct DrawState {
     uint32_t light0On;
 };
 
-// The lighting inputs last sent to the shader.
+// The lighting inputs last sent to a program.
 struct LightKey {
     Material mat;
     Light light;
     Matrix view;
     uint32_t on, ambient, flags[3];
 };
+
+// The states a shader variant is made for (see the shader bodies).
+struct VariantKey {
+    int mode = 0, lit = 0, lightOn = 0, flags[3] = {}, src[4] = {}, instanced = 0;
+    int hasTex = 0, constTex = 0, colorOp[3] = {}, alphaOp[3] = {}, addSpecular = 0, alphaFunc = 8;
+    uint64_t Pack() const {
+        uint64_t k = 0;
+        auto put = [&](int v, int bits) { k = (k << bits) | (static_cast<uint64_t>(v) & ((1u << bits) - 1)); };
+        put(mode, 1), put(lit, 1), put(lightOn, 1), put(instanced, 1);
+        for (int f : flags) put(f, 1);
+        for (int s : src) put(s, 2);
+        put(hasTex, 1), put(constTex, 1);
+        for (int c : colorOp) put(c, 3);
+        for (int a : alphaOp) put(a, 3);
+        put(addSpecular, 1), put(alphaFunc, 4);
+        return k;
+    }
+};
+
+// Stage operations and arguments as the shader tells them apart: any value
+// it has no case for acts as modulate, or as the diffuse colour.
+int ShaderOp(uint32_t op) { return op >= 1 && op <= 7 ? static_cast<int>(op) : 4; }
+int ShaderArg(uint32_t a) {
+    a &= 0xF;
+    return a == 2 || a == 3 || a == 4 ? static_cast<int>(a) : 0;
+}
+
+VariantKey KeyOf(const DrawState& s, bool instanced) {
+    VariantKey k;
+    const uint32_t* rs = s.rs;
+    auto r = [&](RenderState x) { return rs[static_cast<uint32_t>(x)]; };
+    k.mode = s.format == VertexFormat::Sprite ? 1 : 0;
+    k.instanced = instanced && k.mode == 0 ? 1 : 0;
+    k.lit = k.mode == 0 && r(RenderState::Lighting) != 0 ? 1 : 0;
+    if (k.lit) {
+        // Material sources: a vertex colour the format lacks falls back to the material.
+        bool cv = r(RenderState::ColorVertex) != 0;
+        bool hasDiffuse = s.format == VertexFormat::Quad;
+        auto src = [&](RenderState x) { return cv && r(x) == MaterialSource::Color1 && hasDiffuse ? 1 : 0; };
+        k.src[0] = src(RenderState::DiffuseMaterialSource);
+        k.src[1] = src(RenderState::SpecularMaterialSource);
+        k.src[2] = src(RenderState::AmbientMaterialSource);
+        k.src[3] = src(RenderState::EmissiveMaterialSource);
+        k.lightOn = s.light0On ? 1 : 0;
+        if (k.lightOn) {
+            k.flags[0] = r(RenderState::SpecularEnable) ? 1 : 0;
+            k.flags[1] = r(RenderState::LocalViewer) ? 1 : 0;
+            k.flags[2] = r(RenderState::NormalizeNormals) ? 1 : 0;
+        }
+    }
+    const uint32_t* st = s.st0;
+    k.hasTex = s.tex ? 1 : 0;
+    // A texture of one colour reads that colour wherever and however it is
+    // sampled (all levels alike), except outside it with border addressing.
+    k.constTex = s.tex && s.tex->constant && st[static_cast<uint32_t>(StageState::AddressU)] != TexAddress::Border &&
+                         st[static_cast<uint32_t>(StageState::AddressV)] != TexAddress::Border
+                     ? 1
+                     : 0;
+    if (k.hasTex) {
+        k.colorOp[0] = ShaderOp(st[1]);
+        if (k.colorOp[0] != 1) {
+            k.colorOp[1] = ShaderArg(st[2]);
+            k.colorOp[2] = ShaderArg(st[3]);
+            k.alphaOp[0] = st[4] == 1 ? 1 : ShaderOp(st[4]);
+            if (k.alphaOp[0] != 1) {
+                k.alphaOp[1] = ShaderArg(st[5]);
+                k.alphaOp[2] = ShaderArg(st[6]);
+            }
+        }
+    }
+    // Specular is added when enabled; lit draws computed it, unlit ones pass the vertex's.
+    k.addSpecular = r(RenderState::SpecularEnable) ? 1 : 0;
+    int af = r(RenderState::AlphaTestEnable) ? static_cast<int>(r(RenderState::AlphaFunc)) : 8;
+    k.alphaFunc = af < 1 || af > 8 ? 8 : af;
+    return k;
+}
+
+std::string VertexSource(const VariantKey& k) {
+    char head[1024];
+    std::snprintf(head, sizeof head,
+                  "#version 330 core\n"
+                  "const int uMode = %d;\nconst int uLighting = %d;\nconst ivec4 uSrc = ivec4(%d, %d, %d, %d);\n"
+                  "const int uLightOn = %d;\nconst ivec3 uFlags = ivec3(%d, %d, %d);\n",
+                  k.mode, k.lit, k.src[0], k.src[1], k.src[2], k.src[3], k.lightOn, k.flags[0], k.flags[1],
+                  k.flags[2]);
+    std::string s = head;
+    if (k.instanced) {
+        s += "struct Instance { mat4 wvp; mat4 wv; mat4 normal; };\n"
+             "layout(std140) uniform Instances { Instance uInst[" + std::to_string(kMaxInstances) + "]; };\n"
+             "#define uWVP uInst[gl_InstanceID].wvp\n"
+             "#define uWV uInst[gl_InstanceID].wv\n"
+             "#define uNormalMat mat3(uInst[gl_InstanceID].normal)\n";
+    } else {
+        s += "uniform mat4 uWVP;\nuniform mat4 uWV;\nuniform mat3 uNormalMat;\n";
+    }
+    return s + kVertexBody;
+}
+
+std::string FragmentSource(const VariantKey& k) {
+    char head[512];
+    std::snprintf(head, sizeof head,
+                  "#version 330 core\n"
+                  "const int uHasTex = %d;\nconst ivec3 uColorOp = ivec3(%d, %d, %d);\n"
+                  "const ivec3 uAlphaOp = ivec3(%d, %d, %d);\nconst int uAddSpecular = %d;\n"
+                  "const int uAlphaFunc = %d;\nconst int uConstTex = %d;\n",
+                  k.hasTex, k.colorOp[0], k.colorOp[1], k.colorOp[2], k.alphaOp[0], k.alphaOp[1], k.alphaOp[2],
+                  k.addSpecular, k.alphaFunc, k.constTex);
+    return std::string(head) + kFragmentBody;
+}
+
+// One shader variant and the uniform values it holds.
+struct Program {
+    GLuint id = 0;
+    Uniforms u{};
+    float alphaRef = -1;
+    Color tfactor = 0;
+    bool tfactorSet = false;
+    uint32_t texel = 0;
+    bool texelSet = false;
+    Matrix appliedT[3];
+    bool appliedTValid = false;
+    LightKey appliedLight;
+    bool appliedLightValid = false;
+    void Forget() {
+        alphaRef = -1;
+        tfactorSet = false;
+        texelSet = false;
+        appliedTValid = appliedLightValid = false;
+    }
+};
+
+// The state slots a draw depends on, to know without comparing the whole
+// state whether anything changed since the batch began.
+constexpr int kSlotRender = 0;      // 256 render states
+constexpr int kSlotStage = 256;     // 32 stage-0 states
+constexpr int kSlotWorld = 288;     // then view, projection
+constexpr int kSlotMaterial = 291;
+constexpr int kSlotLight = 292;
+constexpr int kSlotLightOn = 293;
+constexpr int kSlotTexture = 294;
+constexpr int kSlots = 295;
 
 class GlDevice : public Device {
 public:
@@ -274,6 +413,7 @@ public:
         uint32_t id = static_cast<uint32_t>(state);
         if (id >= 256) return kInvalidArg;
         rs_[id] = value;
+        Track(kSlotRender + static_cast<int>(id), value != batch_.rs[id]);
         return kOk;
     }
     HResult GetRenderState(RenderState state, uint32_t* value) override {
@@ -286,6 +426,7 @@ public:
         uint32_t id = static_cast<uint32_t>(state);
         if (stage >= 8 || id >= 32) return kInvalidArg;
         stages_[stage][id] = value;
+        if (stage == 0) Track(kSlotStage + static_cast<int>(id), value != batch_.st0[id]);
         return kOk;
     }
     HResult GetTextureStageState(uint32_t stage, StageState state, uint32_t* value) override {
@@ -298,6 +439,7 @@ public:
         uint32_t id = static_cast<uint32_t>(which);
         if (id < 1 || id > 3) return kInvalidArg;
         transforms_[id - 1] = m;
+        Track(kSlotWorld + static_cast<int>(id) - 1, std::memcmp(&m, &batch_.t[id - 1], sizeof m) != 0);
         return kOk;
     }
     HResult GetTransform(TransformState which, Matrix* m) override {
@@ -308,6 +450,7 @@ public:
     }
     HResult SetMaterial(const Material& m) override {
         material_ = m;
+        Track(kSlotMaterial, std::memcmp(&m, &batch_.mat, sizeof m) != 0);
         return kOk;
     }
     HResult GetMaterial(Material* m) override {
@@ -318,11 +461,13 @@ public:
     HResult SetLight(uint32_t index, const Light& light) override {
         if (index >= 8) return kInvalidArg;
         lights_[index] = light;
+        if (index == 0) Track(kSlotLight, std::memcmp(&light, &batch_.light0, sizeof light) != 0);
         return kOk;
     }
     HResult LightEnable(uint32_t index, bool enable) override {
         if (index >= 8) return kInvalidArg;
         lightOn_[index] = enable;
+        if (index == 0) Track(kSlotLightOn, (enable ? 1u : 0u) != batch_.light0On);
         return kOk;
     }
     HResult SetTexture(uint32_t stage, Texture* texture) override {
@@ -331,6 +476,7 @@ public:
         GlTexture* t = dynamic_cast<GlTexture*>(texture);
         if (texture && !t) return kInvalidArg;
         bound_[stage] = t;
+        if (stage == 0) Track(kSlotTexture, t != batch_.tex);
         return kOk;
     }
     Texture* GetTexture(uint32_t stage) override { return stage < 8 ? bound_[stage] : nullptr; }
@@ -342,8 +488,8 @@ public:
         Flush();
         // Someone else may have used the context between frames.
         cache_.valid = false;
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glViewport(0, 0, width_, height_);
+        StartFrame();
+        BindTarget();
         return kOk;
     }
     HResult EndScene() override {
@@ -352,10 +498,13 @@ public:
     }
     HResult Present() override {
         Flush();
-        ShowCanvas();
+        lastStats_ = frameStats_;
+        frameStats_ = DeviceStats{};
+        StartFrame();
+        if (!direct_) ShowCanvas();
         plat::SwapWindow();
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glViewport(0, 0, width_, height_);
+        frameOpen_ = false;
+        cache_.valid = false;
         return glGetError() == GL_OUT_OF_MEMORY ? kOutOfMemory : kOk;
     }
     Texture* CreateTextureFromFile(const char* gamePath, const TextureOptions& options) override {
@@ -377,13 +526,34 @@ public:
 
     // Sends the joined draws waiting in the batch.
     void Flush();
+    DeviceStats LastStats() const { return lastStats_; }
 
 private:
-    void Capture(VertexFormat format, DrawState& out) const;
+    // The target of this frame, chosen when the frame's first call comes:
+    // the window itself when its drawable is exactly the canvas (nothing to
+    // scale or letterbox), else the offscreen canvas that Present shows.
+    void StartFrame();
+    bool MakeCanvas(std::string* error);
+    GLuint TargetFramebuffer() const { return direct_ ? 0 : fbo_; }
+    void BindTarget();
+    void Track(int slot, bool differs) {
+        if (diff_[slot] == differs) return;
+        diff_[slot] = differs;
+        diffCount_ += differs ? 1 : -1;
+    }
+    void BeginBatch(VertexFormat format);
+    // The variant for these states, made on first use; nullptr (logged, or
+    // the reason in *error) when it cannot be compiled.
+    Program* ProgramFor(const VariantKey& key, std::string* error = nullptr);
     void ApplyFixedState(const DrawState& s);
-    void ApplyUniforms(const DrawState& s);
+    void ApplyUniforms(Program& p, const DrawState& s, bool instanced);
+    void SendTransforms(Program& p, const DrawState& s);
     bool Stream(const void* vertices, size_t vbytes, size_t stride, const uint16_t* indices, size_t ibytes,
                 GLint* baseVertex, size_t* indexOffset);
+    bool NeedsMips(const GlTexture* t, const uint32_t* st0) const {
+        return t && t->levels > 1 && !t->mipsBuilt && !t->constant &&
+               st0[static_cast<uint32_t>(StageState::MipFilter)] != MipFilter::None;
+    }
 
     bool depth_;
     int width_, height_;
@@ -395,23 +565,27 @@ private:
     bool lightOn_[8] = {};
     GlTexture* bound_[8] = {};
     std::vector<std::unique_ptr<GlTexture>> textures_;
-    // the batch: one state, vertices and rebased indices
-    DrawState batch_;
+    // the batch: its state, vertices and rebased indices; a batch of
+    // instances holds one copy of the geometry and a world per instance
+    DrawState batch_{};
     std::vector<uint8_t> batchVertices_;
     std::vector<uint16_t> batchIndices_;
     uint32_t batchVertexCount_ = 0;
-    // what the shader holds
-    Matrix appliedT_[3];
-    bool appliedTValid_ = false;
-    LightKey appliedLight_;
-    bool appliedLightValid_ = false;
+    uint32_t batchDraws_ = 0;
+    std::vector<Matrix> batchWorlds_;
+    bool batchMinified_ = false;  // a sprite of the batch shows its texture shrunk
+    // which slots differ from the batch's state, and how many
+    bool diff_[kSlots] = {};
+    int diffCount_ = 0;
 
-    GLuint program_ = 0, vao_[3] = {}, vbo_ = 0, ibo_ = 0, sampler_ = 0;
+    std::unordered_map<uint64_t, std::unique_ptr<Program>> programs_;
+    GLuint vao_[3] = {}, vbo_ = 0, ibo_ = 0, sampler_ = 0, instanceUbo_ = 0;
     GLuint fbo_ = 0, colour_ = 0, depthRb_ = 0;
+    bool windowUsable_ = false;  // the window's own buffers can be drawn into
+    bool direct_ = false, frameOpen_ = false;
     size_t vboSize_ = 0, iboSize_ = 0, vboPos_ = 0, iboPos_ = 0;
-    Uniforms u_{};
     GlCache cache_;
-    UniformCache uc_;
+    DeviceStats frameStats_, lastStats_;
 };
 
 GLuint Compile(GLenum type, const char* src, std::string* error) {
@@ -430,46 +604,93 @@ GLuint Compile(GLenum type, const char* src, std::string* error) {
     return s;
 }
 
-bool GlDevice::Init(std::string* error) {
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-    if (!vs) return false;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
+GLuint Link(const VariantKey& key, std::string* error) {
+    std::string vsrc = VertexSource(key), fsrc = FragmentSource(key);
+    GLuint vs = Compile(GL_VERTEX_SHADER, vsrc.c_str(), error);
+    if (!vs) return 0;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fsrc.c_str(), error);
     if (!fs) {
         glDeleteShader(vs);
-        return false;
+        return 0;
     }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
         char log[1024] = {};
-        glGetProgramInfoLog(program_, sizeof log - 1, nullptr, log);
+        glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
         if (error) *error = std::string("shader link failed: ") + log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+Program* GlDevice::ProgramFor(const VariantKey& key, std::string* error) {
+    uint64_t packed = key.Pack();
+    auto it = programs_.find(packed);
+    if (it != programs_.end()) return it->second.get();
+    std::string why;
+    GLuint id = Link(key, &why);
+    if (!id) {
+        if (error)
+            *error = why;
+        else
+            std::fprintf(stderr, "quorvale: %s\n", why.c_str());
+        programs_[packed] = nullptr;  // not tried again
+        return nullptr;
+    }
+    auto p = std::make_unique<Program>();
+    p->id = id;
+    auto loc = [&](const char* n) { return glGetUniformLocation(id, n); };
+    p->u = {loc("uTarget"),      loc("uWVP"),         loc("uWV"),           loc("uNormalMat"),
+            loc("uMatDiffuse"),  loc("uMatAmbient"),  loc("uMatSpecular"),  loc("uMatEmissive"),
+            loc("uPower"),       loc("uGlobalAmbient"), loc("uLightDir"),   loc("uLightDiffuse"),
+            loc("uLightSpecular"), loc("uLightAmbient"), loc("uTex"),       loc("uTFactor"),
+            loc("uAlphaRef"),    loc("uTexel")};
+    glUseProgram(id);
+    cache_.program = id;
+    glUniform1i(p->u.tex, 0);
+    glUniform2f(p->u.target, static_cast<float>(width_), static_cast<float>(height_));
+    if (key.instanced) {
+        GLuint block = glGetUniformBlockIndex(id, "Instances");
+        if (block != GL_INVALID_INDEX) glUniformBlockBinding(id, block, 0);
+    }
+    Program* raw = p.get();
+    programs_[packed] = std::move(p);
+    return raw;
+}
+
+bool GlDevice::Init(std::string* error) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    // The variant of a textured sprite (the loading screen's) is made now,
+    // so that a driver that cannot compile the shaders fails here.
+    VariantKey sprite;
+    sprite.mode = 1;
+    sprite.hasTex = 1;
+    sprite.colorOp[0] = TexOp::Modulate, sprite.colorOp[1] = TexArg::Texture;
+    sprite.alphaOp[0] = TexOp::SelectArg1, sprite.alphaOp[1] = TexArg::Texture;
+    std::string why;
+    if (!ProgramFor(sprite, &why)) {
+        if (error) *error = why;
         return false;
     }
-    glUseProgram(program_);
-    auto loc = [&](const char* n) { return glGetUniformLocation(program_, n); };
-    u_ = {loc("uMode"),        loc("uTarget"),       loc("uWVP"),         loc("uWV"),          loc("uNormalMat"),
-          loc("uLighting"),    loc("uSrc"),          loc("uMatDiffuse"),  loc("uMatAmbient"),  loc("uMatSpecular"),
-          loc("uMatEmissive"), loc("uPower"),        loc("uGlobalAmbient"), loc("uLightOn"),   loc("uLightDir"),
-          loc("uLightDiffuse"), loc("uLightSpecular"), loc("uLightAmbient"), loc("uFlags"),    loc("uTex"),
-          loc("uHasTex"),      loc("uColorOp"),      loc("uAlphaOp"),     loc("uTFactor"),     loc("uAddSpecular"),
-          loc("uAlphaFunc"),   loc("uAlphaRef")};
-    glUniform1i(u_.tex, 0);
-    glUniform2f(u_.target, static_cast<float>(width_), static_cast<float>(height_));
 
     // Streaming buffers and one vertex array per vertex format.
-    vboSize_ = 4u << 20;
-    iboSize_ = 1u << 20;
+    vboSize_ = 1u << 20;  // a few frames of vertices; renewed when full
+    iboSize_ = 256u << 10;
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
+    glGenBuffers(1, &instanceUbo_);
+    glBindBuffer(GL_UNIFORM_BUFFER, instanceUbo_);
+    glBufferData(GL_UNIFORM_BUFFER, kMaxInstances * 3 * sizeof(Matrix), nullptr, GL_STREAM_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, instanceUbo_);
     glGenVertexArrays(3, vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboSize_), nullptr, GL_STREAM_DRAW);
@@ -518,28 +739,23 @@ bool GlDevice::Init(std::string* error) {
     glBindSampler(0, sampler_);
     glActiveTexture(GL_TEXTURE0);
 
-    // The canvas.
-    glGenTextures(1, &colour_);
-    glBindTexture(GL_TEXTURE_2D, colour_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-    if (depth_) {
-        glGenRenderbuffers(1, &depthRb_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    // The window's own buffers serve as the canvas when they have what the
+    // canvas has: 8 bits per colour and, when asked for, 24 bits of depth.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint red = 0, green = 0, blue = 0, depthBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &red);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, &green);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, &blue);
+    if (depth_)
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                              &depthBits);
+    while (glGetError() != GL_NO_ERROR) {
     }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        if (error) *error = "the canvas framebuffer is incomplete";
-        return false;
-    }
-    glViewport(0, 0, width_, height_);
+    windowUsable_ = red == 8 && green == 8 && blue == 8 && (!depth_ || depthBits >= 24);
+    if (!windowUsable_ && !MakeCanvas(error)) return false;
+
+    StartFrame();
+    BindTarget();
     glDepthRange(0.0, 1.0);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
@@ -555,14 +771,67 @@ bool GlDevice::Init(std::string* error) {
     return true;
 }
 
+bool GlDevice::MakeCanvas(std::string* error) {
+    if (fbo_) return true;
+    glGenTextures(1, &colour_);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    cache_.texture = 0;
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+    if (depth_) {
+        glGenRenderbuffers(1, &depthRb_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    }
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    cache_.valid = false;
+    if (!complete) {
+        if (error) *error = "the canvas framebuffer is incomplete";
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo_);
+        glDeleteTextures(1, &colour_);
+        if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+        fbo_ = colour_ = depthRb_ = 0;
+        return false;
+    }
+    return true;
+}
+
+void GlDevice::StartFrame() {
+    if (frameOpen_) return;
+    frameOpen_ = true;
+    int dw = 0, dh = 0, x = 0, y = 0, w = 0, h = 0;
+    plat::GetDrawableSize(dw, dh);
+    plat::GetCanvasRect(x, y, w, h);
+    bool exact = dw == width_ && dh == height_ && x == 0 && y == 0 && w == width_ && h == height_;
+    direct_ = windowUsable_ && exact;
+    if (!direct_ && !MakeCanvas(nullptr)) direct_ = true;  // better the picture unscaled than none
+    cache_.valid = false;
+}
+
+void GlDevice::BindTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
+    glViewport(0, 0, width_, height_);
+    cache_.framebuffer = TargetFramebuffer();
+}
+
 GlDevice::~GlDevice() {
     TextureRegistry::ForgetDevice(this);
     for (auto& t : textures_) glDeleteTextures(1, &t->id);
     textures_.clear();
-    if (program_) glDeleteProgram(program_);
+    for (auto& p : programs_)
+        if (p.second) glDeleteProgram(p.second->id);
     glDeleteVertexArrays(3, vao_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (instanceUbo_) glDeleteBuffers(1, &instanceUbo_);
     if (sampler_) glDeleteSamplers(1, &sampler_);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
@@ -583,15 +852,22 @@ Texture* GlDevice::CreateTexture(const Image& image, const TextureOptions& optio
     auto t = std::make_unique<GlTexture>();
     t->w = image.width;
     t->h = image.height;
+    t->levels = levels;
+    const uint8_t* px = image.bgra.data();
+    const size_t bytes = static_cast<size_t>(image.width) * image.height * 4;
+    t->constant = true;
+    for (size_t i = 4; i < bytes && t->constant; i += 4) t->constant = std::memcmp(px, px + i, 4) == 0;
+    std::memcpy(t->texel, px, 4);
     glGenTextures(1, &t->id);
     glBindTexture(GL_TEXTURE_2D, t->id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    // The chain is made when a draw first samples the texture shrunk; until
+    // then level 0 is all there is (what such a draw would sample anyway).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  image.bgra.data());
-    if (levels > 1) glGenerateMipmap(GL_TEXTURE_2D);
     cache_.texture = t->id;
     if (glGetError() == GL_OUT_OF_MEMORY) {
         glDeleteTextures(1, &t->id);
@@ -609,6 +885,8 @@ void GlDevice::ReleaseTexture(Texture* texture) {
         if (it->get() != texture) continue;
         for (GlTexture*& b : bound_)
             if (b == texture) b = nullptr;
+        if (batch_.tex == texture) batch_.tex = nullptr;
+        Track(kSlotTexture, bound_[0] != batch_.tex);
         if (cache_.texture == (*it)->id) cache_.texture = 0;
         glDeleteTextures(1, &(*it)->id);
         textures_.erase(it);
@@ -627,14 +905,14 @@ void GlDevice::ApplyFixedState(const DrawState& s) {
         }
     };
     if (force) {
-        glUseProgram(program_);
         glBindSampler(0, sampler_);
         glActiveTexture(GL_TEXTURE0);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glViewport(0, 0, width_, height_);
+        BindTarget();
         glDisable(GL_SCISSOR_TEST);
         glDepthRange(0.0, 1.0);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 0, instanceUbo_);
+        c.program = 0;
     }
     // Blending
     bool blend = s.rs[static_cast<uint32_t>(RenderState::AlphaBlendEnable)] != 0;
@@ -706,14 +984,12 @@ void GlDevice::ApplyFixedState(const DrawState& s) {
     }
     if (force) {
         // a fresh cache: every uniform is sent again
-        uc_ = UniformCache{};
-        appliedTValid_ = appliedLightValid_ = false;
+        for (auto& p : programs_)
+            if (p.second) p.second->Forget();
     }
     c.valid = true;
 }
 
-// 3x3 inverse transpose of the upper-left of m (row-vector layout), as a
-// column-major GL mat3 that maps a normal like n * inverse(M)^T.
 void NormalMatrix(const Matrix& m, float out[9]) {
     float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
     float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
@@ -732,40 +1008,52 @@ void NormalMatrix(const Matrix& m, float out[9]) {
         for (int j = 0; j < 3; ++j) out[k * 3 + j] = cof[k][j] * inv;
 }
 
-void GlDevice::ApplyUniforms(const DrawState& s) {
-    VertexFormat format = s.format;
-    int mode = format == VertexFormat::Sprite ? 1 : 0;
-    if (mode != uc_.mode) glUniform1i(u_.mode, uc_.mode = mode);
-    bool lit = mode == 0 && s.rs[static_cast<uint32_t>(RenderState::Lighting)] != 0;
-    if (mode == 0) {
-        if (!appliedTValid_ || std::memcmp(appliedT_, s.t, sizeof appliedT_) != 0) {
-            for (int i = 0; i < 3; ++i) appliedT_[i] = s.t[i];
-            appliedTValid_ = true;
-            Matrix wv = MatrixMultiply(s.t[0], s.t[1]);
-            Matrix wvp = MatrixMultiply(wv, s.t[2]);
-            glUniformMatrix4fv(u_.wvp, 1, GL_FALSE, &wvp.m[0][0]);
-            glUniformMatrix4fv(u_.wv, 1, GL_FALSE, &wv.m[0][0]);
-            float n[9];
-            NormalMatrix(wv, n);
-            glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, n);
-        }
-        if (int l = lit ? 1 : 0; l != uc_.lighting) glUniform1i(u_.lighting, uc_.lighting = l);
-        if (lit) {
-            // Material sources: a vertex colour the format lacks falls back to the material.
-            bool cv = s.rs[static_cast<uint32_t>(RenderState::ColorVertex)] != 0;
-            bool hasDiffuse = format == VertexFormat::Quad;
-            auto src = [&](RenderState r) {
-                uint32_t v = s.rs[static_cast<uint32_t>(r)];
-                if (!cv) return 0;
-                if (v == MaterialSource::Color1 && hasDiffuse) return 1;
-                return 0;  // no lit format carries a specular colour
-            };
-            int sv[4] = {src(RenderState::DiffuseMaterialSource), src(RenderState::SpecularMaterialSource),
-                         src(RenderState::AmbientMaterialSource), src(RenderState::EmissiveMaterialSource)};
-            if (std::memcmp(sv, uc_.src, sizeof sv) != 0) {
-                glUniform4i(u_.src, sv[0], sv[1], sv[2], sv[3]);
-                std::memcpy(uc_.src, sv, sizeof sv);
+// W*V*P, W*V and the normal matrix of one world, as the shader takes them.
+struct WorldMatrices {
+    Matrix wvp, wv;
+    float normal[9];
+};
+WorldMatrices MatricesOf(const Matrix& world, const Matrix& view, const Matrix& projection) {
+    WorldMatrices m;
+    m.wv = MatrixMultiply(world, view);
+    m.wvp = MatrixMultiply(m.wv, projection);
+    NormalMatrix(m.wv, m.normal);
+    return m;
+}
+
+void GlDevice::SendTransforms(Program& p, const DrawState& s) {
+    if (p.appliedTValid && std::memcmp(p.appliedT, s.t, sizeof p.appliedT) == 0) return;
+    for (int i = 0; i < 3; ++i) p.appliedT[i] = s.t[i];
+    p.appliedTValid = true;
+    WorldMatrices m = MatricesOf(s.t[0], s.t[1], s.t[2]);
+    glUniformMatrix4fv(p.u.wvp, 1, GL_FALSE, &m.wvp.m[0][0]);
+    glUniformMatrix4fv(p.u.wv, 1, GL_FALSE, &m.wv.m[0][0]);
+    glUniformMatrix3fv(p.u.normalMat, 1, GL_FALSE, m.normal);
+}
+
+void GlDevice::ApplyUniforms(Program& p, const DrawState& s, bool instanced) {
+    bool transformed = s.format != VertexFormat::Sprite;
+    bool lit = transformed && s.rs[static_cast<uint32_t>(RenderState::Lighting)] != 0;
+    if (transformed) {
+        if (instanced) {
+            // one block of matrices per instance: wvp, wv, normal (std140 columns of four)
+            std::vector<float> block(batchWorlds_.size() * 48, 0.0f);
+            for (size_t i = 0; i < batchWorlds_.size(); ++i) {
+                WorldMatrices m = MatricesOf(batchWorlds_[i], s.t[1], s.t[2]);
+                float* at = &block[i * 48];
+                std::memcpy(at, &m.wvp.m[0][0], 64);
+                std::memcpy(at + 16, &m.wv.m[0][0], 64);
+                for (int c = 0; c < 3; ++c)
+                    for (int r = 0; r < 3; ++r) at[32 + c * 4 + r] = m.normal[c * 3 + r];
             }
+            glBindBuffer(GL_UNIFORM_BUFFER, instanceUbo_);
+            glBufferData(GL_UNIFORM_BUFFER, kMaxInstances * 3 * sizeof(Matrix), nullptr, GL_STREAM_DRAW);
+            glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(block.size() * sizeof(float)),
+                            block.data());
+        } else {
+            SendTransforms(p, s);
+        }
+        if (lit) {
             LightKey key;
             std::memset(static_cast<void*>(&key), 0, sizeof key);
             key.mat = s.mat;
@@ -776,22 +1064,20 @@ void GlDevice::ApplyUniforms(const DrawState& s) {
             key.flags[0] = s.rs[static_cast<uint32_t>(RenderState::SpecularEnable)];
             key.flags[1] = s.rs[static_cast<uint32_t>(RenderState::LocalViewer)];
             key.flags[2] = s.rs[static_cast<uint32_t>(RenderState::NormalizeNormals)];
-            if (!appliedLightValid_ || std::memcmp(&key, &appliedLight_, sizeof key) != 0) {
-                std::memcpy(static_cast<void*>(&appliedLight_), &key, sizeof key);
-                appliedLightValid_ = true;
+            if (!p.appliedLightValid || std::memcmp(&key, &p.appliedLight, sizeof key) != 0) {
+                std::memcpy(static_cast<void*>(&p.appliedLight), &key, sizeof key);
+                p.appliedLightValid = true;
                 const Material& m = s.mat;
-                glUniform4f(u_.matDiffuse, m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
-                glUniform4f(u_.matAmbient, m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a);
-                glUniform4f(u_.matSpecular, m.specular.r, m.specular.g, m.specular.b, m.specular.a);
-                glUniform4f(u_.matEmissive, m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a);
-                glUniform1f(u_.power, m.power);
+                glUniform4f(p.u.matDiffuse, m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
+                glUniform4f(p.u.matAmbient, m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a);
+                glUniform4f(p.u.matSpecular, m.specular.r, m.specular.g, m.specular.b, m.specular.a);
+                glUniform4f(p.u.matEmissive, m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a);
+                glUniform1f(p.u.power, m.power);
                 float amb[4];
                 ColourToVec(s.rs[static_cast<uint32_t>(RenderState::Ambient)], amb);
-                glUniform3f(u_.globalAmbient, amb[0], amb[1], amb[2]);
+                glUniform3f(p.u.globalAmbient, amb[0], amb[1], amb[2]);
                 const Light& l = s.light0;
-                int on = s.light0On ? 1 : 0;
-                glUniform1i(u_.lightOn, on);
-                if (on) {
+                if (s.light0On) {
                     // Towards the light in camera space: -normalize(dir * View).
                     const Matrix& v = s.t[1];
                     float dx = l.direction.x * v.m[0][0] + l.direction.y * v.m[1][0] + l.direction.z * v.m[2][0];
@@ -801,50 +1087,44 @@ void GlDevice::ApplyUniforms(const DrawState& s) {
                     if (len > 0) {
                         dx /= len, dy /= len, dz /= len;
                     }
-                    glUniform3f(u_.lightDir, -dx, -dy, -dz);
-                    glUniform3f(u_.lightDiffuse, l.diffuse.r, l.diffuse.g, l.diffuse.b);
-                    glUniform3f(u_.lightSpecular, l.specular.r, l.specular.g, l.specular.b);
-                    glUniform3f(u_.lightAmbient, l.ambient.r, l.ambient.g, l.ambient.b);
+                    glUniform3f(p.u.lightDir, -dx, -dy, -dz);
+                    glUniform3f(p.u.lightDiffuse, l.diffuse.r, l.diffuse.g, l.diffuse.b);
+                    glUniform3f(p.u.lightSpecular, l.specular.r, l.specular.g, l.specular.b);
+                    glUniform3f(p.u.lightAmbient, l.ambient.r, l.ambient.g, l.ambient.b);
                 }
-                int fl[3] = {s.rs[static_cast<uint32_t>(RenderState::SpecularEnable)] ? 1 : 0,
-                             s.rs[static_cast<uint32_t>(RenderState::LocalViewer)] ? 1 : 0,
-                             s.rs[static_cast<uint32_t>(RenderState::NormalizeNormals)] ? 1 : 0};
-                glUniform3i(u_.flags, fl[0], fl[1], fl[2]);
             }
         }
     }
-    // Texture stage 0
-    const uint32_t* st = s.st0;
-    int hasTex = s.tex ? 1 : 0;
-    if (hasTex != uc_.hasTex) glUniform1i(u_.hasTex, uc_.hasTex = hasTex);
-    int co[3] = {static_cast<int>(st[1]), static_cast<int>(st[2] & 0xF), static_cast<int>(st[3] & 0xF)};
-    int ao[3] = {static_cast<int>(st[4]), static_cast<int>(st[5] & 0xF), static_cast<int>(st[6] & 0xF)};
-    if (std::memcmp(co, uc_.colorOp, sizeof co) != 0) {
-        glUniform3i(u_.colorOp, co[0], co[1], co[2]);
-        std::memcpy(uc_.colorOp, co, sizeof co);
-    }
-    if (std::memcmp(ao, uc_.alphaOp, sizeof ao) != 0) {
-        glUniform3i(u_.alphaOp, ao[0], ao[1], ao[2]);
-        std::memcpy(uc_.alphaOp, ao, sizeof ao);
-    }
     Color tf = s.rs[static_cast<uint32_t>(RenderState::TextureFactor)];
-    if (!uc_.tfactorSet || tf != uc_.tfactor) {
+    if (!p.tfactorSet || tf != p.tfactor) {
         float v[4];
         ColourToVec(tf, v);
-        glUniform4f(u_.tfactor, v[0], v[1], v[2], v[3]);
-        uc_.tfactor = tf;
-        uc_.tfactorSet = true;
+        glUniform4f(p.u.tfactor, v[0], v[1], v[2], v[3]);
+        p.tfactor = tf;
+        p.tfactorSet = true;
     }
-    // Specular is added when enabled; lit draws computed it, unlit ones pass the vertex's.
-    int addSpec = s.rs[static_cast<uint32_t>(RenderState::SpecularEnable)] ? 1 : 0;
-    if (addSpec != uc_.addSpecular) glUniform1i(u_.addSpecular, uc_.addSpecular = addSpec);
-    int af = s.rs[static_cast<uint32_t>(RenderState::AlphaTestEnable)]
-                 ? static_cast<int>(s.rs[static_cast<uint32_t>(RenderState::AlphaFunc)])
-                 : 8;
-    if (af < 1 || af > 8) af = 8;
-    if (af != uc_.alphaFunc) glUniform1i(u_.alphaFunc, uc_.alphaFunc = af);
     float ar = static_cast<float>(s.rs[static_cast<uint32_t>(RenderState::AlphaRef)] & 255);
-    if (ar != uc_.alphaRef) glUniform1f(u_.alphaRef, uc_.alphaRef = ar);
+    if (ar != p.alphaRef) glUniform1f(p.u.alphaRef, p.alphaRef = ar);
+    if (p.u.texel >= 0 && s.tex && s.tex->constant) {
+        const uint8_t* t = s.tex->texel;  // B, G, R, A
+        uint32_t packed = t[0] | t[1] << 8 | t[2] << 16 | static_cast<uint32_t>(t[3]) << 24;
+        if (!p.texelSet || packed != p.texel) {
+            glUniform4ui(p.u.texel, t[2], t[1], t[0], t[3]);
+            p.texel = packed;
+            p.texelSet = true;
+        }
+    }
+}
+
+void WriteUnsynchronized(GLenum target, size_t at, size_t bytes, const void* data) {
+    void* p = glMapBufferRange(target, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes),
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (!p) {
+        glBufferSubData(target, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes), data);
+        return;
+    }
+    std::memcpy(p, data, bytes);
+    glUnmapBuffer(target);
 }
 
 bool GlDevice::Stream(const void* vertices, size_t vbytes, size_t stride, const uint16_t* indices, size_t ibytes,
@@ -860,7 +1140,9 @@ bool GlDevice::Stream(const void* vertices, size_t vbytes, size_t stride, const 
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboSize_), nullptr, GL_STREAM_DRAW);
         vpos = 0;
     }
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vpos), static_cast<GLsizeiptr>(vbytes), vertices);
+    // Written where no queued draw reads (the buffer is renewed when it
+    // wraps), so the driver need not wait for the draws in flight.
+    WriteUnsynchronized(GL_ARRAY_BUFFER, vpos, vbytes, vertices);
     vboPos_ = vpos + vbytes;
     *baseVertex = static_cast<GLint>(vpos / stride);
 
@@ -874,22 +1156,45 @@ bool GlDevice::Stream(const void* vertices, size_t vbytes, size_t stride, const 
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboSize_), nullptr, GL_STREAM_DRAW);
         ipos = 0;
     }
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(ipos), static_cast<GLsizeiptr>(ibytes), indices);
+    WriteUnsynchronized(GL_ELEMENT_ARRAY_BUFFER, ipos, ibytes, indices);
     iboPos_ = ipos + ibytes;
     *indexOffset = ipos;
     return true;
 }
 
-void GlDevice::Capture(VertexFormat format, DrawState& out) const {
-    std::memset(static_cast<void*>(&out), 0, sizeof out);
-    out.format = format;
-    out.tex = bound_[0];
-    std::memcpy(out.rs, rs_, sizeof out.rs);
-    std::memcpy(out.st0, stages_[0], sizeof out.st0);
-    for (int i = 0; i < 3; ++i) out.t[i] = transforms_[i];
-    out.mat = material_;
-    out.light0 = lights_[0];
-    out.light0On = lightOn_[0] ? 1 : 0;
+void GlDevice::BeginBatch(VertexFormat format) {
+    batch_.format = format;
+    batch_.tex = bound_[0];
+    std::memcpy(batch_.rs, rs_, sizeof batch_.rs);
+    std::memcpy(batch_.st0, stages_[0], sizeof batch_.st0);
+    for (int i = 0; i < 3; ++i) batch_.t[i] = transforms_[i];
+    batch_.mat = material_;
+    batch_.light0 = lights_[0];
+    batch_.light0On = lightOn_[0] ? 1 : 0;
+    std::memset(diff_, 0, sizeof diff_);
+    diffCount_ = 0;
+    batchDraws_ = 0;
+    batchWorlds_.clear();
+    batchMinified_ = false;
+}
+
+// Whether a pre-transformed draw shows its texture shrunk anywhere: texels
+// per pixel above one along either screen axis (where a mip chain is sampled).
+bool SpriteMinifies(const SpriteVertex* v, const uint16_t* indices, uint32_t indexCount, int tw, int th) {
+    for (uint32_t i = 0; i + 2 < indexCount; i += 3) {
+        const SpriteVertex &a = v[indices[i]], &b = v[indices[i + 1]], &c = v[indices[i + 2]];
+        if (a.rhw != 1.0f || b.rhw != 1.0f || c.rhw != 1.0f) return true;  // not flat: assume so
+        float dx1 = b.x - a.x, dy1 = b.y - a.y, dx2 = c.x - a.x, dy2 = c.y - a.y;
+        float det = dx1 * dy2 - dx2 * dy1;
+        if (det == 0) continue;  // covers no pixel
+        float du1 = (b.u - a.u) * tw, du2 = (c.u - a.u) * tw;
+        float dv1 = (b.v - a.v) * th, dv2 = (c.v - a.v) * th;
+        float dudx = (du1 * dy2 - du2 * dy1) / det, dudy = (du2 * dx1 - du1 * dx2) / det;
+        float dvdx = (dv1 * dy2 - dv2 * dy1) / det, dvdy = (dv2 * dx1 - dv1 * dx2) / det;
+        float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+        if (rho2 > 1.0001f * 1.0001f) return true;
+    }
+    return false;
 }
 
 HResult GlDevice::DrawIndexedTriangles(VertexFormat format, const void* vertices, uint32_t vertexCount,
@@ -898,22 +1203,46 @@ HResult GlDevice::DrawIndexedTriangles(VertexFormat format, const void* vertices
     if (HResult bad = gfxstate::CheckTriangleList(format, vertices, vertexCount, indices, indexCount, &stride);
         Failed(bad))
         return bad;
-    DrawState st;
-    Capture(format, st);
-    bool join = !batchIndices_.empty() && batchVertexCount_ + vertexCount <= 65536 &&
-                batchVertices_.size() + stride * vertexCount <= (1u << 20) &&
-                std::memcmp(&st, &batch_, sizeof st) == 0;
-    if (!join) {
-        Flush();
-        std::memcpy(static_cast<void*>(&batch_), &st, sizeof st);
-    }
+    ++frameStats_.draws;
+    StartFrame();
     const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
-    batchVertices_.insert(batchVertices_.end(), bytes, bytes + stride * vertexCount);
+    const size_t vbytes = stride * vertexCount;
+    bool open = !batchIndices_.empty() && format == batch_.format;
+    bool same = open && diffCount_ == 0;
+    bool fits = batchVertexCount_ + vertexCount <= 65536 && batchVertices_.size() + vbytes <= (1u << 20);
+    // The same geometry again with only the world changed: one more instance.
+    bool instance = open && format != VertexFormat::Sprite && diffCount_ == 1 && diff_[kSlotWorld] &&
+                    (batchDraws_ == 1 || !batchWorlds_.empty()) &&
+                    static_cast<int>(batchWorlds_.size()) < kMaxInstances && batchVertices_.size() == vbytes &&
+                    batchIndices_.size() == indexCount && std::memcmp(batchVertices_.data(), bytes, vbytes) == 0 &&
+                    std::memcmp(batchIndices_.data(), indices, indexCount * sizeof(uint16_t)) == 0;
+    if (instance) {
+        if (batchWorlds_.empty()) batchWorlds_.push_back(batch_.t[0]);
+        batchWorlds_.push_back(transforms_[0]);
+        // the batch's world follows the latest instance, so that the next
+        // draw in the same world counts as unchanged
+        batch_.t[0] = transforms_[0];
+        Track(kSlotWorld, false);
+        ++batchDraws_;
+        return kOk;
+    }
+    if (!(same && fits && batchWorlds_.empty())) {
+        Flush();
+        BeginBatch(format);
+    }
+    if (format == VertexFormat::Sprite && !batchMinified_ && NeedsMips(batch_.tex, batch_.st0))
+        batchMinified_ = SpriteMinifies(static_cast<const SpriteVertex*>(vertices), indices, indexCount,
+                                        batch_.tex->w, batch_.tex->h);
+    batchVertices_.insert(batchVertices_.end(), bytes, bytes + vbytes);
     uint16_t base = static_cast<uint16_t>(batchVertexCount_);
     size_t at = batchIndices_.size();
     batchIndices_.resize(at + indexCount);
-    for (uint32_t i = 0; i < indexCount; ++i) batchIndices_[at + i] = static_cast<uint16_t>(indices[i] + base);
+    if (base == 0)
+        std::memcpy(&batchIndices_[at], indices, indexCount * sizeof(uint16_t));
+    else
+        for (uint32_t i = 0; i < indexCount; ++i) batchIndices_[at + i] = static_cast<uint16_t>(indices[i] + base);
     batchVertexCount_ += vertexCount;
+    ++batchDraws_;
     return kOk;
 }
 
@@ -923,24 +1252,49 @@ void GlDevice::Flush() {
     size_t stride = st.format == VertexFormat::Quad     ? sizeof(QuadVertex)
                     : st.format == VertexFormat::Sprite ? sizeof(SpriteVertex)
                                                          : sizeof(MeshVertex);
-    ApplyFixedState(st);
-    ApplyUniforms(st);
-    GLint base = 0;
-    size_t ioff = 0;
-    Stream(batchVertices_.data(), batchVertices_.size(), stride, batchIndices_.data(),
-           sizeof(uint16_t) * batchIndices_.size(), &base, &ioff);
-    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(batchIndices_.size()), GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(ioff), base);
+    bool instanced = batchWorlds_.size() > 1;
+    Program* program = ProgramFor(KeyOf(st, instanced));
+    if (program) {
+        StartFrame();
+        ApplyFixedState(st);
+        if (cache_.program != program->id) {
+            glUseProgram(program->id);
+            cache_.program = program->id;
+        }
+        // A texture gets its mip chain the first time it is drawn where the
+        // chain is sampled: in the scene (minified somewhere, as good as
+        // certain) or as a sprite shown smaller than its texels.
+        if (NeedsMips(st.tex, st.st0) && (st.format != VertexFormat::Sprite || batchMinified_)) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, st.tex->levels - 1);
+            glGenerateMipmap(GL_TEXTURE_2D);
+            st.tex->mipsBuilt = true;
+        }
+        ApplyUniforms(*program, st, instanced);
+        GLint base = 0;
+        size_t ioff = 0;
+        Stream(batchVertices_.data(), batchVertices_.size(), stride, batchIndices_.data(),
+               sizeof(uint16_t) * batchIndices_.size(), &base, &ioff);
+        ++frameStats_.glDraws;
+        if (instanced)
+            glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(batchIndices_.size()),
+                                              GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(ioff),
+                                              static_cast<GLsizei>(batchWorlds_.size()), base);
+        else
+            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(batchIndices_.size()), GL_UNSIGNED_SHORT,
+                                     reinterpret_cast<const void*>(ioff), base);
+    }
     batchVertices_.clear();
     batchIndices_.clear();
     batchVertexCount_ = 0;
+    batchDraws_ = 0;
+    batchWorlds_.clear();
 }
 
 HResult GlDevice::Clear(uint32_t flags, Color colour, float z) {
     Flush();
-    if (!cache_.valid) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glViewport(0, 0, width_, height_);
+    StartFrame();
+    if (!cache_.valid || cache_.framebuffer != TargetFramebuffer()) {
+        BindTarget();
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
@@ -964,6 +1318,7 @@ HResult GlDevice::Clear(uint32_t flags, Color colour, float z) {
 }
 
 void GlDevice::ShowCanvas() {
+    if (direct_ || !fbo_) return;
     int dw = 0, dh = 0, x = 0, y = 0, w = 0, h = 0;
     plat::GetDrawableSize(dw, dh);
     plat::GetCanvasRect(x, y, w, h);
@@ -998,7 +1353,9 @@ void ReadBack(int w, int h, Image& out) {
 
 bool GlDevice::ReadCanvas(Image& out) {
     Flush();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    StartFrame();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, TargetFramebuffer());
+    if (direct_) glReadBuffer(GL_BACK);
     ReadBack(width_, height_, out);
     cache_.valid = false;
     return glGetError() == GL_NO_ERROR;
@@ -1006,6 +1363,7 @@ bool GlDevice::ReadCanvas(Image& out) {
 
 bool GlDevice::ReadWindow(Image& out) {
     Flush();
+    StartFrame();
     ShowCanvas();
     int dw = 0, dh = 0;
     plat::GetDrawableSize(dw, dh);
@@ -1013,7 +1371,7 @@ bool GlDevice::ReadWindow(Image& out) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     ReadBack(dw, dh, out);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    cache_.valid = false;
     return glGetError() == GL_NO_ERROR;
 }
 
@@ -1034,6 +1392,27 @@ std::unique_ptr<Device> CreateGlDevice(bool depthBuffer, std::string* error) {
     auto d = std::make_unique<GlDevice>(depthBuffer, w, h);
     if (!d->Init(error)) return nullptr;
     return d;
+}
+
+bool GetDeviceStats(Device& device, DeviceStats& out) {
+    auto* gl = dynamic_cast<GlDevice*>(&device);
+    if (!gl) return false;
+    out = gl->LastStats();
+    return true;
+}
+
+void FinishDrawing(Device& device) {
+    auto* gl = dynamic_cast<GlDevice*>(&device);
+    if (!gl) return;
+    gl->Flush();
+    glFinish();
+}
+
+int TextureLevelsMade(Device& device, Texture* texture) {
+    if (!dynamic_cast<GlDevice*>(&device)) return 0;
+    auto* t = dynamic_cast<GlTexture*>(texture);
+    if (!t) return 0;
+    return t->mipsBuilt ? t->levels : 1;
 }
 
 bool ReadCanvasPixels(Device& device, Image& out) {

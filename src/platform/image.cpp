@@ -373,11 +373,9 @@ bool LoadTga(const Reader& r, Image& out) {
 // ---- PNG, JPG and anything else SDL2_image reads ----
 
 bool LoadWithSdlImage(const std::vector<uint8_t>& bytes, Image& out) {
-    static bool inited = false;
-    if (!inited) {
-        IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-        inited = true;
-    }
+    // once, also when images are decoded on several threads at once
+    static const bool inited = (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG), true);
+    (void)inited;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return false;
     SDL_Surface* s = IMG_Load_RW(rw, 1);

@@ -1,19 +1,9 @@
 // ".x" mesh files, and the named texture registry their materials use.
 //
 // Files are read by our own ".x" reader (mesh_xfile.h), which keeps the data
-// exactly as the file has it. Files it cannot read go to assimp. assimp's X
-// importer turns the file into OpenGL's right-handed convention:
-// it negates z of positions, normals and frame transforms, flips v and
-// reverses the winding of every face. The game works in the file's own
-// left-handed Direct3D space, so each of these is undone here, exactly
-// (sign flips and reversed index order; v as 1 - v). assimp also splits a
-// mesh by material and gives every face corner its own vertex; the parts of
-// one frame are joined again, in the importer's order.
+// exactly as the file has it; what it refuses is not loaded. Whatever a file
+// declares, the reader holds no more than a few times the file's size.
 #include "platform/mesh.h"
-
-#include <assimp/Importer.hpp>
-#include <assimp/material.h>
-#include <assimp/scene.h>
 
 #include <cmath>
 #include <cstring>
@@ -28,8 +18,9 @@ namespace {
 
 struct RegisteredTexture {
     std::string name;  // file name as registered
+    std::string path;  // search path + name when it was registered
     uint32_t stage = 0;
-    Image image;       // decoded at creation; the device texture is made from it
+    Image image;       // decoded at creation; freed once the device texture is made
     Texture* texture = nullptr;
     Device* device = nullptr;
 };
@@ -63,6 +54,12 @@ RegisteredTexture* FindEntry(const char* fileName) {
     return nullptr;
 }
 
+void DropTexture(RegisteredTexture& t) {
+    if (t.texture && t.device) ReleaseFileTexture(t.device, t.texture);
+    t.texture = nullptr;
+    t.device = nullptr;
+}
+
 }  // namespace
 
 namespace TextureRegistry {
@@ -75,9 +72,13 @@ HResult Create(const char* fileName, uint32_t stage, bool prefer32Bit) {
     if (FindEntry(fileName)) return kOk;
     RegisteredTexture t;
     t.name = BaseName(fileName);
+    t.path = g_searchPath + fileName;
     t.stage = stage;
-    std::string path = g_searchPath + fileName;
-    if (!LoadImageFile(path.c_str(), t.image)) return plat::FileExists(path.c_str()) ? kFail : kNotFound;
+    // decoded ahead on a worker thread when the caller asked for it
+    bool prefetched = false;
+    bool ok = TakePrefetchedImage(t.path.c_str(), t.image, &prefetched);
+    if (!prefetched) ok = LoadImageFile(t.path.c_str(), t.image);
+    if (!ok) return plat::FileExists(t.path.c_str()) ? kFail : kNotFound;
     g_textures.push_back(std::move(t));
     return kOk;
 }
@@ -86,32 +87,31 @@ HResult Restore(const char* fileName, Device* device) {
     if (!device) return kInvalidArg;
     RegisteredTexture* t = FindEntry(fileName);
     if (!t) return kNotFound;
-    if (t->texture && t->device == device) device->ReleaseTexture(t->texture);
     // a texture of another device went with that device
-    t->texture = nullptr;
-    t->device = nullptr;
+    if (t->device != device) t->texture = nullptr, t->device = nullptr;
+    DropTexture(*t);
+    // One level (the registry's textures have no mip chain), shared with
+    // anyone else drawing the same file; the decoded pixels go once it is
+    // made (a later restore reads the file again).
     TextureOptions opt;
     opt.mipLevels = 1;
-    Texture* tex = device->CreateTexture(t->image, opt);
-    if (!tex) return kOutOfMemory;
+    Texture* tex = AcquireFileTexture(device, t->path.c_str(), opt, &t->image);
+    t->image = Image{};
+    if (!tex) return plat::FileExists(t->path.c_str()) ? kOutOfMemory : kNotFound;
     t->texture = tex;
     t->device = device;
     return kOk;
 }
 
 HResult InvalidateAll() {
-    for (RegisteredTexture& t : g_textures) {
-        if (t.texture && t.device) t.device->ReleaseTexture(t.texture);
-        t.texture = nullptr;
-        t.device = nullptr;
-    }
+    for (RegisteredTexture& t : g_textures) DropTexture(t);
     return kOk;
 }
 
 HResult Destroy(const char* fileName) {
     RegisteredTexture* t = FindEntry(fileName);
     if (!t) return kNotFound;
-    if (t->texture && t->device) t->device->ReleaseTexture(t->texture);
+    DropTexture(*t);
     g_textures.erase(g_textures.begin() + (t - g_textures.data()));
     return kOk;
 }
@@ -122,6 +122,7 @@ void ForgetDevice(Device* device) {
         t.texture = nullptr;
         t.device = nullptr;
     }
+    gfxfiles::ForgetDevice(device);
 }
 
 Texture* Find(const char* fileName) {
@@ -134,135 +135,6 @@ Texture* Find(const char* fileName) {
 // ---- mesh files ----
 
 namespace {
-
-// assimp's row-major column-vector matrix, converted back to the file's
-// left-handed row-vector matrix: undo the z flip (S M S with S = diag(1,1,-1,1))
-// and transpose.
-Matrix FromAssimp(const aiMatrix4x4& a) {
-    const float* p = &a.a1;
-    Matrix m;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            float v = p[r * 4 + c];
-            if ((r == 2) != (c == 2)) v = -v;
-            m.m[c][r] = v;
-        }
-    return m;
-}
-
-ColorValue ColourOf(const aiMaterial* mat, const char* key, unsigned type, unsigned index, ColorValue fallback) {
-    aiColor4D c;
-    if (mat->Get(key, type, index, c) != AI_SUCCESS) return fallback;
-    return {c.r, c.g, c.b, c.a};
-}
-
-MeshMaterial ConvertMaterial(const aiMaterial* mat) {
-    MeshMaterial out;
-    Material& m = out.material;
-    m.diffuse = ColourOf(mat, AI_MATKEY_COLOR_DIFFUSE, {1, 1, 1, 1});
-    m.ambient = m.diffuse;
-    ColorValue s = ColourOf(mat, AI_MATKEY_COLOR_SPECULAR, {0, 0, 0, 1});
-    ColorValue e = ColourOf(mat, AI_MATKEY_COLOR_EMISSIVE, {0, 0, 0, 1});
-    m.specular = {s.r, s.g, s.b, 1};
-    m.emissive = {e.r, e.g, e.b, 1};
-    float power = 0;
-    if (mat->Get(AI_MATKEY_SHININESS, power) == AI_SUCCESS) m.power = power;
-    aiString tex;
-    if (mat->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS && tex.length > 0)
-        out.textureFile = BaseName(tex.C_Str());
-    return out;
-}
-
-void Normalise(float& x, float& y, float& z) {
-    float l = std::sqrt(x * x + y * y + z * z);
-    if (l > 0) x /= l, y /= l, z /= l;
-}
-
-// Appends one assimp mesh to a part: vertices in their order, faces with
-// their winding restored, polygons fanned from their first corner.
-bool AppendMesh(const aiMesh* am, uint32_t material, MeshPart& part) {
-    size_t base = part.vertices.size();
-    if (base + am->mNumVertices > 65536) return false;
-    const aiVector3D* uv = am->mTextureCoords[0];
-    for (unsigned i = 0; i < am->mNumVertices; ++i) {
-        MeshVertex v{};
-        v.x = am->mVertices[i].x;
-        v.y = am->mVertices[i].y;
-        v.z = -am->mVertices[i].z;
-        if (am->mNormals) {
-            v.nx = am->mNormals[i].x;
-            v.ny = am->mNormals[i].y;
-            v.nz = -am->mNormals[i].z;
-        }
-        if (uv) {
-            v.u = uv[i].x;
-            v.v = 1.0f - uv[i].y;
-        }
-        part.vertices.push_back(v);
-    }
-    for (unsigned f = 0; f < am->mNumFaces; ++f) {
-        const aiFace& face = am->mFaces[f];
-        unsigned n = face.mNumIndices;
-        if (n < 3) continue;
-        // the file's corner order is the reverse of assimp's
-        auto corner = [&](unsigned k) { return static_cast<uint16_t>(base + face.mIndices[n - 1 - k]); };
-        for (unsigned k = 1; k + 1 < n; ++k) {
-            uint16_t a = corner(0), b = corner(k), c = corner(k + 1);
-            part.indices.push_back(a);
-            part.indices.push_back(b);
-            part.indices.push_back(c);
-            part.faceMaterial.push_back(material);
-            if (!am->mNormals) {
-                // no normals in the file: the face normal, front side (clockwise) out
-                MeshVertex &va = part.vertices[a], &vb = part.vertices[b], &vc = part.vertices[c];
-                float e1x = vb.x - va.x, e1y = vb.y - va.y, e1z = vb.z - va.z;
-                float e2x = vc.x - va.x, e2y = vc.y - va.y, e2z = vc.z - va.z;
-                float nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
-                Normalise(nx, ny, nz);
-                for (MeshVertex* v : {&va, &vb, &vc}) {
-                    if (v->nx == 0 && v->ny == 0 && v->nz == 0) {
-                        v->nx = nx;
-                        v->ny = ny;
-                        v->nz = nz;
-                    }
-                }
-            }
-        }
-    }
-    return true;
-}
-
-bool ConvertNode(const aiScene* scene, const aiNode* node, MeshFrame& frame) {
-    frame.name = node->mName.C_Str();
-    frame.transform = FromAssimp(node->mTransformation);
-    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
-        const aiMesh* am = scene->mMeshes[node->mMeshes[i]];
-        if (!am || am->mNumVertices == 0) continue;
-        const aiMaterial* amat = am->mMaterialIndex < scene->mNumMaterials ? scene->mMaterials[am->mMaterialIndex] : nullptr;
-        // one part per frame, unless 16-bit indices cannot reach
-        if (frame.meshes.empty() || frame.meshes.back().vertices.size() + am->mNumVertices > 65536)
-            frame.meshes.emplace_back();
-        MeshPart& part = frame.meshes.back();
-        uint32_t mi = static_cast<uint32_t>(part.materials.size());
-        MeshMaterial mm;
-        aiString matName;
-        // assimp's stand-in for a mesh without materials has no name: white
-        if (amat && amat->Get(AI_MATKEY_NAME, matName) != AI_SUCCESS) amat = nullptr;
-        if (amat) {
-            mm = ConvertMaterial(amat);
-        } else {
-            mm.material.diffuse = mm.material.ambient = {1, 1, 1, 1};
-        }
-        part.materials.push_back(mm);
-        if (!AppendMesh(am, mi, part)) return false;
-    }
-    for (unsigned i = 0; i < node->mNumChildren; ++i) {
-        auto child = std::make_unique<MeshFrame>();
-        if (!ConvertNode(scene, node->mChildren[i], *child)) return false;
-        frame.children.push_back(std::move(child));
-    }
-    return true;
-}
 
 MeshFrame* FindIn(MeshFrame* f, const char* name) {
     if (!f) return nullptr;
@@ -333,19 +205,7 @@ HResult MeshFile::Load(const char* gamePath) {
         root_ = std::move(root);
         return kOk;
     }
-    // What it cannot read, assimp may.
-    root = std::make_unique<MeshFrame>();
-    if (!meshdetail::LoadWithAssimp(bytes, *root)) return kFail;
-    root_ = std::move(root);
-    return kOk;
-}
-
-bool meshdetail::LoadWithAssimp(const std::vector<uint8_t>& bytes, MeshFrame& root) {
-    // No post-processing; the conversions the importer makes are undone.
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "x");
-    if (!scene || !scene->mRootNode) return false;
-    return ConvertNode(scene, scene->mRootNode, root);
+    return kFail;
 }
 
 MeshFrame* MeshFile::FindFrame(const char* frameName) {

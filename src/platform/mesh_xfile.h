@@ -21,7 +21,9 @@ namespace xfile {
 
 class Inflater {
 public:
-    Inflater(const uint8_t* p, size_t n, std::vector<uint8_t>& out) : p_(p), n_(n), out_(out) {}
+    // Output beyond limit bytes (in all) counts as bad data.
+    Inflater(const uint8_t* p, size_t n, std::vector<uint8_t>& out, size_t limit)
+        : p_(p), n_(n), out_(out), limit_(limit) {}
     // Decodes deflate blocks up to the final one; false on bad data.
     bool Run() {
         int last;
@@ -68,7 +70,7 @@ private:
         unsigned len = p_[pos_] | (p_[pos_ + 1] << 8);
         unsigned nlen = p_[pos_ + 2] | (p_[pos_ + 3] << 8);
         pos_ += 4;
-        if (len != (~nlen & 0xFFFF) || pos_ + len > n_) return false;
+        if (len != (~nlen & 0xFFFF) || pos_ + len > n_ || out_.size() + len > limit_) return false;
         out_.insert(out_.end(), p_ + pos_, p_ + pos_ + len);
         pos_ += len;
         return true;
@@ -115,6 +117,7 @@ private:
             int sym = Decode(lencode);
             if (sym < 0) return false;
             if (sym < 256) {
+                if (out_.size() >= limit_) return false;
                 out_.push_back(static_cast<uint8_t>(sym));
             } else if (sym == 256) {
                 return true;
@@ -125,28 +128,30 @@ private:
                 int ds = Decode(distcode);
                 if (ds < 0 || ds >= 30) return false;
                 size_t dist = dbase[ds] + Bits(dext[ds]);
-                if (bad_ || dist > out_.size()) return false;
+                if (bad_ || dist > out_.size() || out_.size() + len > limit_) return false;
                 size_t from = out_.size() - dist;
                 for (size_t i = 0; i < len; ++i) out_.push_back(out_[from + i]);
             }
         }
     }
     bool Fixed() {
-        static Huffman lencode, distcode;
-        static bool built = false;
-        if (!built) {
-            short lengths[288];
-            int s = 0;
-            for (; s < 144; ++s) lengths[s] = 8;
-            for (; s < 256; ++s) lengths[s] = 9;
-            for (; s < 280; ++s) lengths[s] = 7;
-            for (; s < 288; ++s) lengths[s] = 8;
-            Build(lencode, lengths, 288);
-            for (s = 0; s < 30; ++s) lengths[s] = 5;
-            Build(distcode, lengths, 30);
-            built = true;
-        }
-        return Codes(lencode, distcode);
+        // made once, safely when files are read on several threads at once
+        struct FixedCodes {
+            Huffman lencode, distcode;
+            FixedCodes() {
+                short lengths[288];
+                int s = 0;
+                for (; s < 144; ++s) lengths[s] = 8;
+                for (; s < 256; ++s) lengths[s] = 9;
+                for (; s < 280; ++s) lengths[s] = 7;
+                for (; s < 288; ++s) lengths[s] = 8;
+                Build(lencode, lengths, 288);
+                for (s = 0; s < 30; ++s) lengths[s] = 5;
+                Build(distcode, lengths, 30);
+            }
+        };
+        static const FixedCodes codes;
+        return Codes(codes.lencode, codes.distcode);
     }
     bool Dynamic() {
         static const short order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
@@ -192,21 +197,36 @@ private:
     int bitbuf_ = 0, bitcnt_ = 0;
     bool bad_ = false;
     std::vector<uint8_t>& out_;
+    size_t limit_;
 };
 
 // Compressed body: total size, then blocks of (uncompressed size, compressed
 // size, "CK", deflate data), each continuing the previous block's history.
+// A damaged file cannot make it grow without bound: no block may give more
+// than it declares (0 read as 65536), the whole no more than the declared total, and never
+// more than kMaxZipRatio times the compressed bytes (real meshes compress a
+// few times; a stream that claims more is a bomb, not a mesh).
+constexpr size_t kMaxZipRatio = 16;
+constexpr size_t kMaxUnzipped = 256u << 20;
+
 inline bool Unzip(const uint8_t* p, size_t n, std::vector<uint8_t>& out) {
     if (n < 4) return false;
+    size_t total = static_cast<size_t>(p[0]) | (static_cast<size_t>(p[1]) << 8) |
+                   (static_cast<size_t>(p[2]) << 16) | (static_cast<size_t>(p[3]) << 24);
+    // the total counts the 16-byte header the blocks leave out
+    size_t limit = std::min({total, kMaxUnzipped, n * kMaxZipRatio});
+    out.reserve(std::min(limit, static_cast<size_t>(1) << 20));
     size_t pos = 4;
     while (pos + 4 <= n) {
+        size_t usize = p[pos] | (p[pos + 1] << 8);
         size_t csize = p[pos + 2] | (p[pos + 3] << 8);
         pos += 4;
         if (csize < 2 || pos + csize > n || p[pos] != 'C' || p[pos + 1] != 'K') return false;
-        Inflater inf(p + pos + 2, csize - 2, out);
+        size_t before = out.size();
+        size_t blockLimit = std::min(limit, before + (usize == 0 ? 65536 : usize));
+        Inflater inf(p + pos + 2, csize - 2, out, blockLimit);
         if (!inf.Run()) return false;
         pos += csize;
-        if (out.size() > (256u << 20)) return false;
     }
     return true;
 }
@@ -225,6 +245,8 @@ public:
         return binary_ ? NextBinary(text) : NextText(text);
     }
     bool binary() const { return binary_; }
+    // Bytes not read yet: every value still to come needs at least one.
+    size_t Remaining() const { return n_ - pos_; }
 
     // A number for a data member, skipping separators.
     bool Number(double& v) {
@@ -426,14 +448,27 @@ private:
 
 // ---- objects ----
 
+// What a damaged file can make the reader hold is bounded by the file itself:
+// a declared count is believed only as far as the bytes left could hold its
+// values (each value takes at least one byte), arrays grow only with what is
+// really read, and the number of objects and their nesting are capped.
+constexpr uint32_t kMaxListEntries = 1000000;
+constexpr uint32_t kMaxFaceCorners = 64;
+constexpr size_t kMaxMeshVertices = 65536;  // 16-bit indices
+constexpr int kMaxDepth = 64;               // frames and objects inside one another
+constexpr uint32_t kMaxObjects = 4096;      // frames, meshes and materials of one file
+
 struct RawMesh {
-    std::vector<float> positions;          // 3 per vertex
-    std::vector<std::vector<uint32_t>> faces;
-    std::vector<float> normals;            // 3 per normal
-    std::vector<std::vector<uint32_t>> normalFaces;
-    std::vector<float> uvs;                // 2 per vertex
+    std::vector<float> positions;      // 3 per vertex
+    std::vector<uint32_t> faceStart;   // per face, its first corner in faceCorners; one more at the end
+    std::vector<uint32_t> faceCorners;
+    std::vector<float> normals;        // 3 per normal
+    std::vector<uint32_t> normalStart;
+    std::vector<uint32_t> normalCorners;
+    std::vector<float> uvs;            // 2 per vertex
     std::vector<uint32_t> faceMaterials;
     std::vector<MeshMaterial> materials;
+    size_t FaceCount() const { return faceStart.empty() ? 0 : faceStart.size() - 1; }
 };
 
 class Parser {
@@ -467,9 +502,20 @@ private:
         std::string t;
         return lx_.NextSignificant(t) == Tok::CBrace;
     }
+    // One more object of the file; false past the caps.
+    bool Count() { return ++objects_ <= kMaxObjects; }
+
+    struct Depth {
+        int& d;
+        explicit Depth(int& depth) : d(depth) { ++d; }
+        ~Depth() { --d; }
+        bool ok() const { return d <= kMaxDepth; }
+    };
 
     // One data object of the given type, at top level or inside a frame.
     bool Object(const std::string& type, MeshFrame* frame, RawMesh* mesh, bool topLevel) {
+        Depth depth(depth_);
+        if (!depth.ok()) return false;
         std::string name;
         if (type == "template") {
             std::string t;
@@ -479,6 +525,7 @@ private:
         }
         if (!Open(name)) return false;
         if (type == "Frame" && frame) {
+            if (!Count()) return false;
             auto child = std::make_unique<MeshFrame>();
             child->name = name;
             if (!FrameBody(*child)) return false;
@@ -491,6 +538,7 @@ private:
             return lx_.SkipObject();
         }
         if (type == "Mesh" && frame) {
+            if (!Count()) return false;
             RawMesh raw;
             if (!MeshBody(raw)) return false;
             MeshPart part;
@@ -499,6 +547,7 @@ private:
             return true;
         }
         if (type == "Material") {
+            if (!Count()) return false;
             MeshMaterial m;
             if (!MaterialBody(m)) return false;
             if (!name.empty()) named_[name] = m;
@@ -523,23 +572,37 @@ private:
         }
     }
 
-    bool FaceList(std::vector<std::vector<uint32_t>>& faces) {
+    // A count of entries of `per` values each, believed as far as the bytes
+    // left can hold them.
+    bool Declared(uint32_t& n, size_t per) {
+        if (!lx_.Int(n) || n > kMaxListEntries) return false;
+        return static_cast<size_t>(n) * per <= lx_.Remaining();
+    }
+
+    bool FaceList(std::vector<uint32_t>& start, std::vector<uint32_t>& corners) {
         uint32_t n;
-        if (!lx_.Int(n) || n > 1000000) return false;
-        faces.resize(n);
+        if (!Declared(n, 1)) return false;
+        start.clear();
+        corners.clear();
+        start.reserve(static_cast<size_t>(n) + 1);
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t c;
-            if (!lx_.Int(c) || c > 64) return false;
-            faces[i].resize(c);
-            for (uint32_t k = 0; k < c; ++k)
-                if (!lx_.Int(faces[i][k])) return false;
+            if (!lx_.Int(c) || c > kMaxFaceCorners) return false;
+            start.push_back(static_cast<uint32_t>(corners.size()));
+            for (uint32_t k = 0; k < c; ++k) {
+                uint32_t v;
+                if (!lx_.Int(v)) return false;
+                corners.push_back(v);
+            }
         }
+        start.push_back(static_cast<uint32_t>(corners.size()));
         return true;
     }
 
     bool Floats(std::vector<float>& v, uint32_t count, int per) {
-        if (count > 1000000) return false;
-        v.resize(static_cast<size_t>(count) * per);
+        size_t values = static_cast<size_t>(count) * per;
+        if (count > kMaxListEntries || values > lx_.Remaining()) return false;
+        v.resize(values);
         for (float& f : v)
             if (!lx_.Float(f)) return false;
         return true;
@@ -547,8 +610,8 @@ private:
 
     bool MeshBody(RawMesh& m) {
         uint32_t nv;
-        if (!lx_.Int(nv) || !Floats(m.positions, nv, 3)) return false;
-        if (!FaceList(m.faces)) return false;
+        if (!lx_.Int(nv) || nv > kMaxMeshVertices || !Floats(m.positions, nv, 3)) return false;
+        if (!FaceList(m.faceStart, m.faceCorners)) return false;
         std::string t;
         for (;;) {
             Tok k = lx_.NextSignificant(t);
@@ -558,7 +621,8 @@ private:
             if (t == "MeshNormals") {
                 if (!Open(name)) return false;
                 uint32_t nn;
-                if (!lx_.Int(nn) || !Floats(m.normals, nn, 3) || !FaceList(m.normalFaces) || !lx_.SkipObject())
+                if (!lx_.Int(nn) || !Floats(m.normals, nn, 3) || !FaceList(m.normalStart, m.normalCorners) ||
+                    !lx_.SkipObject())
                     return false;
             } else if (t == "MeshTextureCoords") {
                 if (!Open(name)) return false;
@@ -574,7 +638,7 @@ private:
 
     bool MaterialList(RawMesh& m) {
         uint32_t nm, nf;
-        if (!lx_.Int(nm) || !lx_.Int(nf) || nf > 1000000) return false;
+        if (!lx_.Int(nm) || !Declared(nf, 1)) return false;
         m.faceMaterials.resize(nf);
         for (uint32_t& i : m.faceMaterials)
             if (!lx_.Int(i)) return false;
@@ -586,6 +650,7 @@ private:
                 std::string ref;
                 if (lx_.NextSignificant(ref) != Tok::Name) return false;
                 if (!Close()) return false;
+                if (!Count()) return false;
                 auto it = named_.find(ref);
                 MeshMaterial mm;
                 if (it != named_.end()) {
@@ -632,7 +697,7 @@ private:
 
     // The file's mesh as a part: vertices in file order (a vertex whose faces
     // give it different normals is repeated at the end for the others).
-    static bool Build(const RawMesh& raw, MeshPart& part) {
+    static bool Build(RawMesh& raw, MeshPart& part) {
         size_t nv = raw.positions.size() / 3;
         part.vertices.assign(nv, MeshVertex{});
         for (size_t i = 0; i < nv; ++i) {
@@ -645,27 +710,34 @@ private:
                 v.v = raw.uvs[2 * i + 1];
             }
         }
-        bool normals = !raw.normals.empty() && raw.normalFaces.size() == raw.faces.size();
+        std::vector<float>().swap(raw.positions);
+        std::vector<float>().swap(raw.uvs);
+        const size_t faceCount = raw.FaceCount();
+        bool normals = !raw.normals.empty() && raw.normalStart.size() == raw.faceStart.size();
         std::vector<int> normalOf(nv, -1);  // normal index a file vertex carries
-        std::vector<std::vector<uint32_t>> faces = raw.faces;
-        for (size_t f = 0; f < faces.size(); ++f) {
-            for (size_t k = 0; k < faces[f].size(); ++k) {
-                uint32_t vi = faces[f][k];
+        std::vector<uint32_t>& corners = raw.faceCorners;  // rewritten in place where a copy takes over
+        for (size_t f = 0; f < faceCount; ++f) {
+            uint32_t first = raw.faceStart[f], count = raw.faceStart[f + 1] - first;
+            uint32_t nFirst = normals ? raw.normalStart[f] : 0;
+            uint32_t nCount = normals ? raw.normalStart[f + 1] - nFirst : 0;
+            for (uint32_t k = 0; k < count; ++k) {
+                uint32_t vi = corners[first + k];
                 if (vi >= nv) return false;
                 if (!normals) continue;
-                if (k >= raw.normalFaces[f].size()) continue;
-                uint32_t ni = raw.normalFaces[f][k];
+                if (k >= nCount) continue;
+                uint32_t ni = raw.normalCorners[nFirst + k];
                 if (static_cast<size_t>(ni) * 3 + 2 >= raw.normals.size()) return false;
                 if (normalOf[vi] < 0) {
                     normalOf[vi] = static_cast<int>(ni);
                 } else if (normalOf[vi] != static_cast<int>(ni) &&
                            std::memcmp(&raw.normals[3 * ni], &raw.normals[3 * normalOf[vi]], 3 * sizeof(float)) != 0) {
                     // another normal at this corner: a copy of the vertex carries it
+                    if (part.vertices.size() >= kMaxMeshVertices) return false;
                     MeshVertex copy = part.vertices[vi];
                     copy.nx = raw.normals[3 * ni];
                     copy.ny = raw.normals[3 * ni + 1];
                     copy.nz = raw.normals[3 * ni + 2];
-                    faces[f][k] = static_cast<uint32_t>(part.vertices.size());
+                    corners[first + k] = static_cast<uint32_t>(part.vertices.size());
                     part.vertices.push_back(copy);
                     normalOf.push_back(static_cast<int>(ni));
                     continue;
@@ -676,7 +748,7 @@ private:
                 v.nz = raw.normals[3 * ni + 2];
             }
         }
-        if (part.vertices.size() > 65536) return false;
+        if (part.vertices.size() > kMaxMeshVertices) return false;
         part.materials = raw.materials;
         if (part.materials.empty()) {
             MeshMaterial white;
@@ -685,13 +757,13 @@ private:
         }
         std::vector<float> accum;  // face normals summed per vertex, for files without normals
         if (!normals) accum.assign(part.vertices.size() * 3, 0.0f);
-        for (size_t f = 0; f < faces.size(); ++f) {
-            const std::vector<uint32_t>& face = faces[f];
+        for (size_t f = 0; f < faceCount; ++f) {
+            uint32_t first = raw.faceStart[f], count = raw.faceStart[f + 1] - first;
             uint32_t mat = 0;
             if (!raw.faceMaterials.empty()) mat = raw.faceMaterials[std::min(f, raw.faceMaterials.size() - 1)];
             if (mat >= part.materials.size()) mat = 0;
-            for (size_t k = 1; k + 1 < face.size(); ++k) {
-                uint32_t a = face[0], b = face[k], c = face[k + 1];
+            for (uint32_t k = 1; k + 1 < count; ++k) {
+                uint32_t a = corners[first], b = corners[first + k], c = corners[first + k + 1];
                 part.indices.push_back(static_cast<uint16_t>(a));
                 part.indices.push_back(static_cast<uint16_t>(b));
                 part.indices.push_back(static_cast<uint16_t>(c));
@@ -722,6 +794,8 @@ private:
 
     Lexer& lx_;
     std::map<std::string, MeshMaterial> named_;
+    int depth_ = 0;
+    uint32_t objects_ = 0;
 };
 
 // Parses a whole ".x" file into root's children and meshes.

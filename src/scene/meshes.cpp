@@ -1,6 +1,9 @@
 #include "scene/meshes.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -36,18 +39,81 @@ void LogSkipped(const char* what, const char* name, const char* why) {
 }
 }  // namespace
 
-void LoadMeshes(const char* folder) {
+namespace {
+// A load begun by StartLoadingMeshes: the files in the folder's order, each
+// read by one of a few worker threads into its own object.
+struct PendingMesh {
+    std::string name;
+    std::unique_ptr<MeshFile> mesh;
+    HResult result = kFail;
+};
+struct PendingLoad {
+    std::string folder;
+    std::vector<PendingMesh> files;
+    std::vector<std::thread> workers;
+    std::atomic<size_t> next{0};
+    // also when the program ends before the load was finished
+    ~PendingLoad() { Join(); }
+    void Join() {
+        for (std::thread& w : workers)
+            if (w.joinable()) w.join();
+    }
+};
+std::unique_ptr<PendingLoad> g_pending;
+}  // namespace
+
+void StartLoadingMeshes(const char* folder) {
+    FinishLoadingMeshes();
     ReleaseMeshes();  // a second load must not leave the first one's objects behind
     if (!folder) folder = "";
+    auto load = std::make_unique<PendingLoad>();
+    load->folder = folder;
     std::string pattern = std::string(folder) + "*.x";
     for (const std::string& name : plat::ListFiles(pattern.c_str())) {
-        if (!FitsName(name)) {
-            LogSkipped("mesh", name.substr(0, 200).c_str(), "skipped: name too long");
+        PendingMesh m;
+        m.name = name;
+        load->files.push_back(std::move(m));
+    }
+    PendingLoad* l = load.get();
+    auto work = [l]() {
+        for (size_t i = l->next++; i < l->files.size(); i = l->next++) {
+            PendingMesh& m = l->files[i];
+            if (!FitsName(m.name)) continue;  // refused when registered
+            m.mesh = std::make_unique<MeshFile>();
+            m.result = m.mesh->Load((l->folder + m.name).c_str());
+        }
+    };
+    unsigned n = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    n = std::min<unsigned>(n, static_cast<unsigned>(std::max<size_t>(1, l->files.size())));
+    for (unsigned i = 0; i < n; ++i) l->workers.emplace_back(work);
+    g_pending = std::move(load);
+}
+
+void FinishLoadingMeshes() {
+    if (!g_pending) return;
+    std::unique_ptr<PendingLoad> load = std::move(g_pending);
+    load->Join();
+    // registered (and logged) here, in the folder's order, as a load one by one would
+    for (PendingMesh& m : load->files) {
+        if (!FitsName(m.name)) {
+            LogSkipped("mesh", m.name.substr(0, 200).c_str(), "skipped: name too long");
             continue;
         }
-        HResult r = LoadMesh(folder, name.c_str());
-        if (Failed(r)) LogSkipped("mesh", name.c_str(), "could not be loaded");
+        HResult r = kFail;
+        if (MeshCount < kMaxMeshes && m.mesh && Succeeded(m.result)) {
+            MeshSlots[MeshCount] = std::move(m.mesh);
+            MeshNames[MeshCount].assign(m.name.c_str());
+            ++MeshCount;
+            ++MeshRegistryGeneration;
+            r = kOk;
+        }
+        if (Failed(r)) LogSkipped("mesh", m.name.c_str(), "could not be loaded");
     }
+}
+
+void LoadMeshes(const char* folder) {
+    StartLoadingMeshes(folder);
+    FinishLoadingMeshes();
 }
 
 HResult LoadMesh(const char* folder, const char* fileName) {
@@ -79,6 +145,7 @@ HResult DrawMesh(Device* device, MeshFile* mesh) {
 }
 
 void ReleaseMeshes() {
+    g_pending.reset();  // a load still going is waited for and dropped
     for (unsigned i = 0; i < kMaxMeshes; ++i) {
         MeshSlots[i].reset();
         MeshNames[i].clear();
@@ -87,10 +154,47 @@ void ReleaseMeshes() {
     ++MeshRegistryGeneration;
 }
 
+namespace {
+bool SameFileName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void CollectTextures(const MeshFrame* f, std::vector<std::string>& out) {
+    if (!f) return;
+    for (const MeshPart& part : f->meshes)
+        for (const MeshMaterial& m : part.materials)
+            if (!m.textureFile.empty()) out.push_back(m.textureFile);
+    for (const auto& c : f->children) CollectTextures(c.get(), out);
+}
+}  // namespace
+
+std::vector<std::string> MeshTextureNames() {
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < MeshCount && i < kMaxMeshes; ++i)
+        if (MeshSlots[i]) CollectTextures(MeshSlots[i]->Root(), names);
+    return names;
+}
+
 void RegisterMeshImages(Device* device, const char* folder) {
     if (!folder) folder = "";
     TextureRegistry::SetSearchPath(folder);
     MeshImageCount = 0;
+    // Only the images a loaded mesh's material names: nothing else would
+    // ever be found through the registry.
+    const std::vector<std::string> used = MeshTextureNames();
+    auto isUsed = [&](const std::string& name) {
+        for (const std::string& u : used)
+            if (SameFileName(u, name)) return true;
+        return false;
+    };
+    std::vector<std::string> chosen;
     for (const char* ext : {"*.bmp", "*.tga"}) {
         std::string pattern = std::string(folder) + ext;
         for (const std::string& name : plat::ListFiles(pattern.c_str())) {
@@ -98,15 +202,24 @@ void RegisterMeshImages(Device* device, const char* folder) {
                 LogSkipped("image", name.substr(0, 200).c_str(), "skipped: name too long");
                 continue;
             }
-            if (MeshImageCount >= kMaxMeshImages) {
-                // Registering it would leave a texture nobody releases.
-                LogSkipped("image", name.c_str(), "skipped: more than 200 mesh images");
-                continue;
-            }
-            if (Succeeded(RegisterMeshImage(device, name.c_str())))
-                MeshImageNames[MeshImageCount++].assign(name.c_str());
+            if (isUsed(name)) chosen.push_back(name);
         }
     }
+    // decoded side by side on worker threads, uploaded here one by one
+    std::vector<std::string> paths;
+    for (const std::string& name : chosen) paths.push_back(std::string(kMeshImageFolder) + name);
+    PrefetchImages(paths);
+    for (const std::string& name : chosen) {
+        if (MeshImageCount >= kMaxMeshImages) {
+            // Registering it would leave a texture nobody releases.
+            LogSkipped("image", name.c_str(), "skipped: more than 200 mesh images");
+            continue;
+        }
+        if (Succeeded(RegisterMeshImage(device, name.c_str())))
+            MeshImageNames[MeshImageCount++].assign(name.c_str());
+    }
+    // anything not taken (skipped past the list) is dropped
+    DropPrefetchedImages(paths);
     TextureRegistry::SetSearchPath("");
 }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/fixed_text.h"
 #include "platform/gfx.h"
@@ -26,6 +28,11 @@ extern unsigned MeshImageCount;
 
 // Loads every folder + "*.x" file (folder ends in '\'); failures are skipped.
 void LoadMeshes(const char* folder);
+// The same in two halves: the files are read on worker threads from Start
+// on; Finish waits for them and fills the registry (and the log) in the
+// folder's order. Nothing is registered in between.
+void StartLoadingMeshes(const char* folder);
+void FinishLoadingMeshes();
 // kOk, or a negative code (kFail when the registry is full).
 HResult LoadMesh(const char* folder, const char* fileName);
 // Exact, case-sensitive; nullptr when that file was not loaded.
@@ -35,7 +42,10 @@ MeshFile* FindMesh(const char* name);
 HResult DrawMesh(Device* device, MeshFile* mesh);
 void ReleaseMeshes();
 
-// Registers every folder + "*.bmp", then "*.tga", with the texture registry.
+// The texture file names the materials of the loaded meshes name.
+std::vector<std::string> MeshTextureNames();
+// Registers the folder's "*.bmp", then "*.tga", files that a loaded mesh's
+// material names (letter case aside) with the texture registry.
 void RegisterMeshImages(Device* device, const char* folder);
 HResult RegisterMeshImage(Device* device, const char* fileName);
 // Invalidates all registry textures and destroys the registered ones; the OR

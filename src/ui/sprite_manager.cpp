@@ -89,7 +89,8 @@ void CSpriteManager::LoadTexture(const char* prefix, const char* name) {
     if (fits && device) {
         TextureOptions options;
         options.mipLevels = 5;
-        t = device->CreateTextureFromFile(full.c_str(), options);
+        // one texture per file for everyone who draws it (the mesh registry too)
+        t = AcquireFileTexture(device, full.c_str(), options);
     }
     if (!t) {
         const char* why = "not an image that can be read";
@@ -116,7 +117,7 @@ void CSpriteManager::LoadTexture(const char* prefix, const char* name) {
 int CSpriteManager::DeleteAllTextures() {
     for (unsigned i = 0; i < textureCount; ++i) {
         if (textures[i]) {
-            if (device) device->ReleaseTexture(textures[i]);
+            if (device) ReleaseFileTexture(device, textures[i]);
             textures[i] = nullptr;
         }
     }

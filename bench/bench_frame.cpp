@@ -1,0 +1,267 @@
+// The real game frame on the OpenGL device, side by side in one run: the
+// playing screen of level 1 of the shipped first campaign (with its HUD),
+// the paused screen over it, our empty frame (clear and present) and a bare
+// clear-and-swap on the same window. Each kind is measured in interleaved
+// rounds; process CPU time counts every thread (the software rasterizer
+// draws on several). Prints the figures and their ratios.
+// Needs a display (make bench runs it under the caller's DISPLAY or Xvfb).
+#include <epoxy/gl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/game_application.h"
+#include "core/shell.h"
+#include "core/utility.h"
+#include "game/enemies.h"
+#include "game/pickups.h"
+#include "game/player.h"
+#include "game/session.h"
+#include "platform/clock.h"
+#include "platform/gfx.h"
+#include "platform/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double Now(clockid_t c) {
+    timespec t{};
+    clock_gettime(c, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The game's folder, laid out afresh: the data shared by links, the files
+// the game writes (log, scores) kept out of the build.
+bool EnterGameCopy() {
+    const fs::path game = QV_GAME_DIR;
+    if (!fs::exists(game / "Graphics")) {
+        std::fprintf(stderr, "bench_frame: no data set at %s\n", QV_GAME_DIR);
+        return false;
+    }
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/qv_bench_frame_XXXXXX";
+    if (!mkdtemp(tmpl.data())) return false;
+    fs::path dir = tmpl;
+    for (const auto& e : fs::directory_iterator(game)) {
+        const fs::path name = e.path().filename();
+        if (e.is_directory())
+            fs::create_directory_symlink(e.path(), dir / name);
+        else if (name != "applog.htm" && name != "scores.ini" && name != "games.dat" && name != "quorvale")
+            fs::copy_file(e.path(), dir / name);
+    }
+    fs::current_path(dir);
+    return true;
+}
+
+class FrameBench : public Game_Application {
+public:
+    // One frame of the current screen as the loop draws it, without the update.
+    void Draw(float time) {
+        AppTime = time;
+        OnRender();
+        GetDevice()->Present();
+    }
+    void Update(float time) { OnUpdate(time); }
+};
+
+struct Kind {
+    const char* name;
+    std::vector<double> cpu, wall;
+    double Median(std::vector<double> v) const {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    double Cpu() const { return Median(cpu); }
+    double Wall() const { return Median(wall); }
+};
+
+template <typename F>
+void Round(Kind& k, int frames, F&& frame) {
+    double c0 = Now(CLOCK_PROCESS_CPUTIME_ID), w0 = Now(CLOCK_MONOTONIC);
+    for (int i = 0; i < frames; ++i) frame(i);
+    glFinish();
+    double c1 = Now(CLOCK_PROCESS_CPUTIME_ID), w1 = Now(CLOCK_MONOTONIC);
+    k.cpu.push_back((c1 - c0) / frames);
+    k.wall.push_back((w1 - w0) / frames);
+}
+
+// A fixed scene of the level for comparing pictures between builds: the
+// intro over, one enemy of each kind, a bonus of each kind, the shield on.
+void SetUpFixedScene() {
+    SceneBrightness = 1;
+    CameraLift = 0;
+    Player.height = StandHeight;
+    ShieldStart = 0;
+    ShieldDuration = 10;
+    LevelTime = 1;
+    int made = 0;
+    for (uint32_t i = 0; i < PickupCount && made < 10; i += 7, ++made) {
+        Pickup& p = Pickups[i];
+        if (made < 5) {
+            Actor& e = Enemies[made];
+            e = Actor{};
+            e.type = made + 1;
+            e.presence = 1;
+            BoardPoint c = CellCentre(p.column, p.row);
+            e.x = c.x;
+            e.y = c.y;
+            e.height = StandHeight;
+            e.angle = 0.7f * made;
+            EnemyCount = made + 1;
+        } else {
+            p.kind = made - 3;  // points, lives, time, shield, freeze
+            p.height = StandHeight;
+        }
+    }
+}
+
+bool WritePpm(const std::string& path, const Image& img) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", img.width, img.height);
+    for (size_t i = 0; i + 3 < img.bgra.size(); i += 4) {
+        unsigned char rgb[3] = {img.bgra[i + 2], img.bgra[i + 1], img.bgra[i]};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+    return true;
+}
+
+// Writes the fixed scene's play, pause and main-menu frames as PPM files.
+int Dump(FrameBench& app, const std::string& dir) {
+    SetUpFixedScene();
+    Device* device = app.GetDevice();
+    struct Shot {
+        ScreenId screen;
+        const char* name;
+    } shots[] = {{SCREEN_PLAYING, "play"}, {SCREEN_PAUSE, "paused"}, {SCREEN_MAIN_MENU, "menu"}};
+    for (const Shot& s : shots) {
+        CurrentScreen = s.screen;
+        for (int warm = 0; warm < 2; ++warm) {  // the second frame, after any first-use work
+            AppTime = 1.234f;
+            app.OnRender();
+            Image img;
+            if (warm == 1 && (!ReadCanvasPixels(*device, img) || !WritePpm(dir + "/" + s.name + ".ppm", img))) {
+                std::fprintf(stderr, "bench_frame: could not write %s/%s.ppm\n", dir.c_str(), s.name);
+                return 1;
+            }
+            device->Present();
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // bench_frame [rounds] | bench_frame --dump FOLDER
+    std::string dumpTo;
+    if (argc > 2 && std::string(argv[1]) == "--dump") dumpTo = fs::absolute(argv[2]).string();
+    int rounds = argc > 1 && dumpTo.empty() ? std::max(1, std::atoi(argv[1])) : 7;
+    const int frames = 30;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "bench_frame: no display (run under xvfb-run)\n");
+        return 0;
+    }
+    if (!EnterGameCopy()) return 1;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+
+    FrameBench app;
+    MusicEnabled = 0;
+    SoundEnabled = 0;
+    if (Failed(app.CreateWindowAndDevice())) {
+        std::fprintf(stderr, "bench_frame: %s\n", app.LastError());
+        return 1;
+    }
+    Device* device = app.GetDevice();
+
+    // A game of the first campaign, played into its first level until the
+    // level's intro is over (the real update, real time).
+    GameType = 1;
+    if (!dumpTo.empty()) RandomSeed(12345);  // the same shield sparks in every build
+    NewGame();
+    if (!dumpTo.empty()) {
+        int r = Dump(app, dumpTo);
+        fs::path dir = fs::current_path();
+        std::error_code ec;
+        fs::current_path("/", ec);
+        app.HandleMessage(app.GetWindow(), Msg::Close, 0, 0);
+        fs::remove_all(dir, ec);
+        return r;
+    }
+    float t = 0;
+    uint32_t start = plat::Milliseconds();
+    while (plat::Milliseconds() - start < 2500) {
+        t = (plat::Milliseconds() - start) / 1000.0f;
+        app.Update(t);
+        app.Draw(t);
+        plat::PumpEvents();
+    }
+    if (CurrentScreen != SCREEN_PLAYING) std::fprintf(stderr, "bench_frame: the level did not start\n");
+
+    Kind bare{"bare clear and swap", {}, {}}, empty{"empty frame", {}, {}}, play{"play frame", {}, {}},
+        paused{"paused frame", {}, {}};
+    auto playFrame = [&](int i) { app.Draw(t + i / 60.0f); };
+    for (int r = 0; r < rounds; ++r) {
+        Round(bare, frames, [&](int) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            plat::SwapWindow();
+        });
+        device->BeginScene();  // the device takes the context back
+        device->EndScene();
+        Round(empty, frames, [&](int) {
+            device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f);
+            device->BeginScene();
+            device->EndScene();
+            device->Present();
+        });
+        CurrentScreen = SCREEN_PLAYING;
+        Round(play, frames, playFrame);
+        CurrentScreen = SCREEN_PAUSE;
+        Round(paused, frames, playFrame);
+        CurrentScreen = SCREEN_PLAYING;
+        t += frames / 30.0f;
+    }
+
+    DeviceStats stats;
+    CurrentScreen = SCREEN_PLAYING;
+    app.Draw(t);
+    bool haveStats = GetDeviceStats(*device, stats);
+    DeviceStats pausedStats;
+    CurrentScreen = SCREEN_PAUSE;
+    app.Draw(t);
+    GetDeviceStats(*device, pausedStats);
+
+    std::printf("bench_frame: level 1 of mission1.dat, %d rounds of %d frames, median per frame\n", rounds, frames);
+    std::printf("%-22s %12s %12s\n", "", "CPU (all threads)", "wall");
+    for (const Kind* k : {&bare, &empty, &play, &paused})
+        std::printf("%-22s %12.3f ms %9.3f ms\n", k->name, k->Cpu(), k->Wall());
+    if (haveStats)
+        std::printf("draws per frame: play %u (%u GL draws), paused %u (%u GL draws)\n", stats.draws, stats.glDraws,
+                    pausedStats.draws, pausedStats.glDraws);
+    std::printf("ratios (CPU): play / empty %.2f   paused / play %.2f   empty / bare %.2f\n",
+                play.Cpu() / empty.Cpu(), paused.Cpu() / play.Cpu(), empty.Cpu() / bare.Cpu());
+    std::printf("ratios (wall): play / empty %.2f   paused / play %.2f   empty / bare %.2f\n",
+                play.Wall() / empty.Wall(), paused.Wall() / play.Wall(), empty.Wall() / bare.Wall());
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("peak resident memory of this run: %.1f MB\n", ru.ru_maxrss / 1024.0);
+
+    fs::path dir = fs::current_path();
+    std::error_code ec;
+    fs::current_path("/", ec);
+    // the application's own close path, then the copy goes
+    app.HandleMessage(app.GetWindow(), Msg::Close, 0, 0);
+    fs::remove_all(dir, ec);
+    return 0;
+}
