@@ -24,6 +24,7 @@
 #include "ui/sprite_manager.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
+#include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
@@ -38,16 +39,7 @@ class AppFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // the shipped data, without what a run writes
-        for (const auto& e : fs::directory_iterator(QV_GAME_DIR)) {
-            std::string name = e.path().filename().string();
-            if (name == "config.ini" || name == "scores.ini" || name == "games.dat" || name == "applog.htm" ||
-                name == "quorvale")
-                continue;
-            if (e.is_directory())
-                fs::create_directory_symlink(e.path(), dir.File(name));
-            else
-                fs::copy_file(e.path(), dir.File(name));
-        }
+        ASSERT_TRUE(qvtest::LayOutDataSet(dir.Path()));
         WriteConfig("");
     }
     void TearDown() override { Stop(); }

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/data_set.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -102,16 +103,7 @@ protected:
         if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_EQ(::access((kGameDir + "/quorvale").c_str(), X_OK), 0) << "the game is not built";
         // the data set linked, the files the game writes copied
-        DIR* d = ::opendir(kGameDir.c_str());
-        ASSERT_NE(d, nullptr);
-        while (dirent* e = ::readdir(d)) {
-            std::string n = e->d_name;
-            if (n == "." || n == ".." || n == "quorvale" || n == "applog.htm" || n == "scores.ini" ||
-                n == "games.dat" || n == "config.ini" || n.find(".damaged") != std::string::npos)
-                continue;
-            ASSERT_EQ(::symlink((kGameDir + "/" + n).c_str(), dir_.File(n).c_str()), 0) << n;
-        }
-        ::closedir(d);
+        ASSERT_TRUE(qvtest::LayOutDataSet(dir_.Path(), true));
         ASSERT_TRUE(dir_.Write("config.ini", Config()));
         ASSERT_FALSE(display_.Name().empty()) << "Xvfb did not start";
     }

@@ -24,6 +24,7 @@
 #include "platform/gfx_record.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
+#include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "ui/menus.h"
 
@@ -55,13 +56,7 @@ protected:
         fs::create_directories(data);
         fs::create_directories(cwd);
         // the shipped data, linked, without what a run writes; the defaults as installed
-        for (const auto& e : fs::directory_iterator(QV_GAME_DIR)) {
-            std::string name = e.path().filename().string();
-            if (name == "config.ini" || name == "scores.ini" || name == "games.dat" || name == "applog.htm" ||
-                name == "quorvale")
-                continue;
-            fs::create_symlink(e.path(), data + "/" + name);
-        }
+        ASSERT_TRUE(qvtest::LayOutDataSet(data, true));
         dir.Write("share/games/quorvale/config.ini", kDefaults);
         ASSERT_TRUE(plat::SetCurrentDirectory(cwd.c_str()));
         plat::FolderRequest r = GameFolderRequest(CommandLine());

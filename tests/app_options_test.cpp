@@ -18,6 +18,7 @@
 #include "platform/gfx_record.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
+#include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "ui/language_choice.h"
 #include "ui/menus.h"
@@ -34,16 +35,7 @@ constexpr Color kNoteColour = 0xFFFFB860;
 class AppOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const auto& e : fs::directory_iterator(QV_GAME_DIR)) {
-            const std::string name = e.path().filename().string();
-            if (name == "config.ini" || name == "scores.ini" || name == "games.dat" || name == "applog.htm" ||
-                name == "quorvale")
-                continue;
-            if (e.is_directory())
-                fs::create_directory_symlink(e.path(), dir.File(name));
-            else
-                fs::copy_file(e.path(), dir.File(name));
-        }
+        ASSERT_TRUE(qvtest::LayOutDataSet(dir.Path()));
         dir.Write("config.ini", "[LANGUAGE]\r\nName=ENGLISH\r\n[OPTIONS]\r\nbtnSound=1\r\nbtnMusic=0\r\n");
     }
     void TearDown() override { Stop(); }

@@ -35,6 +35,7 @@
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
+#include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "ui/menus.h"
 
@@ -168,16 +169,7 @@ std::map<std::string, std::string> FilesOf(const fs::path& folder) {
 class AppReplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const auto& e : fs::directory_iterator(QV_GAME_DIR)) {
-            std::string name = e.path().filename().string();
-            if (name == "config.ini" || name == "scores.ini" || name == "games.dat" || name == "applog.htm" ||
-                name == "quorvale" || name == "replays")
-                continue;
-            if (e.is_directory())
-                fs::create_directory_symlink(e.path(), dir.File(name));
-            else
-                fs::copy_file(e.path(), dir.File(name));
-        }
+        ASSERT_TRUE(qvtest::LayOutDataSet(dir.Path()));
         dir.Write("config.ini", "[LANGUAGE]\r\nName=ENGLISH\r\n[OPTIONS]\r\nbtnSound=1\r\nbtnMusic=0\r\n");
     }
     void TearDown() override {
@@ -497,16 +489,7 @@ int RunGame(const std::string& args, std::string* out = nullptr) {
 // The data set laid out in the current folder, so the game runs portable
 // there (the folders are linked, the files copied so a test may change them).
 void LayOutDataSet() {
-    for (const auto& e : fs::directory_iterator(QV_GAME_DIR)) {
-        const std::string name = e.path().filename().string();
-        if (name == "quorvale" || name == "replays" || name == "scores.ini" || name == "games.dat" ||
-            name == "applog.htm" || name == "config.ini")
-            continue;
-        if (e.is_directory())
-            fs::create_directory_symlink(e.path(), name);
-        else
-            fs::copy_file(e.path(), name, fs::copy_options::overwrite_existing);
-    }
+    ASSERT_TRUE(qvtest::LayOutDataSet(fs::current_path().string()));
 }
 
 class CommandLineTest : public ::testing::Test {

@@ -28,6 +28,7 @@
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
+#include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "ui/menu.h"
 #include "ui/menus.h"
@@ -50,16 +51,7 @@ void WaitMixed(uint64_t frames) {
 class AppVolumesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const auto& e : fs::directory_iterator(QV_GAME_DIR)) {
-            std::string name = e.path().filename().string();
-            if (name == "config.ini" || name == "scores.ini" || name == "games.dat" || name == "applog.htm" ||
-                name == "quorvale")
-                continue;
-            if (e.is_directory())
-                fs::create_directory_symlink(e.path(), dir.File(name));
-            else
-                fs::copy_file(e.path(), dir.File(name));
-        }
+        ASSERT_TRUE(qvtest::LayOutDataSet(dir.Path()));
         capture = dir.File("heard.raw");
         UseDiskAudio(capture);
     }
