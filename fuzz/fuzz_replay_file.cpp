@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/game/level_builder.h"
+#include "core/utility.h"
 #include "fuzz_support.h"
 #include "game/replay.h"
 #include "persist/replay_file.h"
@@ -39,15 +40,6 @@ const char kMission[] =
     "TEXTURES{\nsky.bmp 1.0\nslab.bmp 1.0\nblock.bmp 1.0\n}\n"
     "BONUSES{\n}\nBRIDGES{\n}\nENEMIES{\n0 5 (15, 1)\n}\nPLAYER (1, 1)\n";
 
-uint64_t Fnv(const uint8_t* p, size_t n) {
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 void Play(Replay replay) {
     for (int t = 1; t <= 3; ++t) {
         std::string name = "mission" + std::to_string(t) + ".dat";
@@ -77,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!DecodeReplay(data, size, replay, why) && why.empty()) abort();
     std::vector<uint8_t> sealed(data, data + size);
     if (sealed.size() >= 8) {
-        const uint64_t h = Fnv(sealed.data(), sealed.size() - 8);
+        const uint64_t h = Fnv1a64(sealed.data(), sealed.size() - 8);
         for (int i = 0; i < 8; ++i) sealed[sealed.size() - 8 + static_cast<size_t>(i)] = static_cast<uint8_t>(h >> (8 * i));
     }
     why.clear();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/utility.h"
 #include "persist/replay_file.h"
 #include "persist/scores.h"
 #include "platform/window.h"
@@ -90,18 +91,9 @@ Replay Sample() {
     return r;
 }
 
-uint64_t Fnv(const uint8_t* p, size_t n) {
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 // The bytes with a new trailing checksum, so a change reaches the reader.
 std::vector<uint8_t> Resealed(std::vector<uint8_t> b) {
-    const uint64_t h = Fnv(b.data(), b.size() - 8);
+    const uint64_t h = Fnv1a64(b.data(), b.size() - 8);
     for (int i = 0; i < 8; ++i) b[b.size() - 8 + static_cast<size_t>(i)] = static_cast<uint8_t>(h >> (8 * i));
     return b;
 }

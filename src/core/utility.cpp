@@ -1,4 +1,4 @@
-// The random generator, the frame-rate counter, letter case.
+// The random generator, the frame-rate counter, letter case, the checksum.
 #include "core/utility.h"
 
 #include <cmath>
@@ -61,4 +61,14 @@ char LetterWithCase(int key) {
     bool shift = plat::IsKeyDown(Vk::Shift);
     if (caps != shift) return static_cast<char>(key);
     return static_cast<char>(key + 32);
+}
+
+uint64_t Fnv1a64(const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
 }

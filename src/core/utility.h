@@ -1,6 +1,7 @@
 // Small shared utilities: the program's one random generator, the frame-rate
-// counter and the letter case of typed names.
+// counter, the letter case of typed names and a byte checksum.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The generator: state = state * 214013 + 2531011 (mod 2^32), each value
@@ -33,3 +34,6 @@ void ResetMeasureFps();
 // The character for a letter key 'A'..'Z': capital when exactly one of Caps
 // Lock (on) and Shift (down) holds, otherwise small (key + 32).
 char LetterWithCase(int key);
+
+// FNV-1a (64 bits) of the bytes: the checksum of mission files and replays.
+uint64_t Fnv1a64(const void* data, size_t size);

@@ -72,12 +72,7 @@ bool MissionFileChecksum(int gameType, uint64_t& checksum, uint32_t& size) {
     checksum = 0;
     size = 0;
     if (!plat::ReadWholeFile(name.c_str(), bytes)) return false;
-    uint64_t h = 14695981039346656037ull;
-    for (uint8_t b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    checksum = h;
+    checksum = Fnv1a64(bytes.data(), bytes.size());
     size = static_cast<uint32_t>(bytes.size());
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "core/fixed_text.h"
 #include "core/log.h"
+#include "core/utility.h"
 #include "persist/scores.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -28,15 +29,6 @@ enum Tag : uint8_t {
     TAG_RESUME = 5,
     TAG_CHECK = 6,
 };
-
-uint64_t Fnv(const uint8_t* p, size_t n) {
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 uint32_t FloatBits(float f) {
     uint32_t w;
@@ -344,7 +336,7 @@ std::vector<uint8_t> EncodeReplay(const Replay& r) {
     }
     const uint32_t streamBytes = static_cast<uint32_t>(w.b.size() - streamAt);
     for (int i = 0; i < 4; ++i) w.b[sizeAt + static_cast<size_t>(i)] = static_cast<uint8_t>(streamBytes >> (8 * i));
-    w.U64(Fnv(w.b.data(), w.b.size()));
+    w.U64(Fnv1a64(w.b.data(), w.b.size()));
     return w.b;
 }
 
@@ -404,7 +396,7 @@ bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& wh
     }
     uint64_t stored = 0;
     for (int i = 0; i < 8; ++i) stored |= static_cast<uint64_t>(data[size - 8 + static_cast<size_t>(i)]) << (8 * i);
-    if (stored != Fnv(data, size - kTrailerBytes)) {
+    if (stored != Fnv1a64(data, size - kTrailerBytes)) {
         why = "the replay is damaged";
         return false;
     }

@@ -35,22 +35,11 @@ std::string BaseName(const char* path) {
     return p == std::string::npos ? s : s.substr(p + 1);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Texture names compare as Windows file names do: without regard to case.
 RegisteredTexture* FindEntry(const char* fileName) {
     std::string n = BaseName(fileName);
     for (RegisteredTexture& t : g_textures)
-        if (SameName(t.name, n)) return &t;
+        if (TextureRegistry::SameFileName(t.name, n)) return &t;
     return nullptr;
 }
 
@@ -63,6 +52,17 @@ void DropTexture(RegisteredTexture& t) {
 }  // namespace
 
 namespace TextureRegistry {
+
+bool SameFileName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
 
 void SetSearchPath(const char* folder) { g_searchPath = folder ? folder : ""; }
 

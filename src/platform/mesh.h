@@ -12,6 +12,8 @@
 namespace TextureRegistry {
 // Names compare as Windows file names: letter case and any folder part ignored.
 void SetSearchPath(const char* folder);  // prefix for file names ("Graphics\")
+// Two file names alike but for the letter case of A..Z.
+bool SameFileName(const std::string& a, const std::string& b);
 // Registers name and reads its image (search path + name) into memory; a name
 // already held succeeds without reading; a missing or undecodable file fails.
 HResult Create(const char* fileName, uint32_t stage, bool prefer32Bit);

@@ -155,17 +155,6 @@ void ReleaseMeshes() {
 }
 
 namespace {
-bool SameFileName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void CollectTextures(const MeshFrame* f, std::vector<std::string>& out) {
     if (!f) return;
     for (const MeshPart& part : f->meshes)
@@ -191,7 +180,7 @@ void RegisterMeshImages(Device* device, const char* folder) {
     const std::vector<std::string> used = MeshTextureNames();
     auto isUsed = [&](const std::string& name) {
         for (const std::string& u : used)
-            if (SameFileName(u, name)) return true;
+            if (TextureRegistry::SameFileName(u, name)) return true;
         return false;
     };
     std::vector<std::string> chosen;
