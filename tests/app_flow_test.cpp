@@ -24,6 +24,7 @@
 #include "ui/sprite_manager.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
+#include "fixtures/app/app_driver.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "ui/menus.h"
@@ -32,8 +33,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::unique_ptr<Device> MakeRecorder(bool, bool, std::string*) { return std::make_unique<RecordingDevice>(); }
 
 class AppFlowTest : public ::testing::Test {
 protected:
@@ -46,8 +45,7 @@ protected:
 
     // Closes the window as the player would, so every release hook runs.
     void Stop() {
-        if (app && app->GetDevice()) app->HandleMessage(app->GetWindow(), Msg::Close, 0, 0);
-        app.reset();
+        apptest::CloseApplication(app);
     }
 
     // Sound on, music off unless the options say otherwise (the first of two equal keys wins).
@@ -57,16 +55,7 @@ protected:
     }
 
     void Start() {
-        plat::script::Reset();
-        plat::script::SetClock(0);
-        ResetShellGlobals();
-        ResetGameSession();
-        GameType = 1;
-        HighScores.nameEntry = 0;
-        app = std::make_unique<Game_Application>();
-        app->SetDeviceFactory(MakeRecorder);
-        ASSERT_EQ(app->CreateWindowAndDevice(), kOk) << app->LastError();
-        plat::ClearMessages();
+        apptest::StartApplication(app);
     }
 
     // A frame at time t (seconds).

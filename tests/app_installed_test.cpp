@@ -24,6 +24,7 @@
 #include "platform/gfx_record.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
+#include "fixtures/app/app_driver.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "ui/menus.h"
@@ -31,8 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::unique_ptr<Device> MakeRecorder(bool, bool, std::string*) { return std::make_unique<RecordingDevice>(); }
 
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
     std::map<std::string, std::string> out;
@@ -67,24 +66,13 @@ protected:
         before = Snapshot(data);
     }
     void TearDown() override {
-        if (app && app->GetDevice()) app->HandleMessage(app->GetWindow(), Msg::Close, 0, 0);
-        app.reset();
+        apptest::CloseApplication(app);
         plat::UsePortableFolder();
         EXPECT_EQ(Snapshot(data), before) << "the data folder was written to";
         EXPECT_TRUE(fs::is_empty(cwd)) << "the current folder of the start was written to";
     }
     void Start(const CommandLine& options = CommandLine()) {
-        plat::script::Reset();
-        plat::script::SetClock(0);
-        ResetShellGlobals();
-        ResetGameSession();
-        GameType = 1;
-        HighScores.nameEntry = 0;
-        app = std::make_unique<Game_Application>();
-        ApplyCommandLine(options, *app);
-        app->SetDeviceFactory(MakeRecorder);
-        ASSERT_EQ(app->CreateWindowAndDevice(), kOk) << app->LastError();
-        plat::ClearMessages();
+        apptest::StartApplication(app, [&](Game_Application& a) { ApplyCommandLine(options, a); });
     }
     std::string UserFile(const std::string& name) const { return dir.Read("home/.local/share/quorvale/" + name); }
 

@@ -18,6 +18,7 @@
 #include "platform/gfx_record.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
+#include "fixtures/app/app_driver.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "ui/language_choice.h"
@@ -27,8 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::unique_ptr<Device> MakeRecorder(bool, bool, std::string*) { return std::make_unique<RecordingDevice>(); }
 
 constexpr Color kNoteColour = 0xFFFFB860;
 
@@ -41,21 +40,10 @@ protected:
     void TearDown() override { Stop(); }
 
     void Start() {
-        plat::script::Reset();
-        plat::script::SetClock(0);
-        plat::script::SetJoystick(joystick);
-        ResetShellGlobals();
-        ResetGameSession();
-        GameType = 1;
-        HighScores.nameEntry = 0;
-        app = std::make_unique<Game_Application>();
-        app->SetDeviceFactory(MakeRecorder);
-        ASSERT_EQ(app->CreateWindowAndDevice(), kOk) << app->LastError();
-        plat::ClearMessages();
+        apptest::StartApplication(app, [&](Game_Application&) { plat::script::SetJoystick(joystick); });
     }
     void Stop() {
-        if (app && app->GetDevice()) app->HandleMessage(app->GetWindow(), Msg::Close, 0, 0);
-        app.reset();
+        apptest::CloseApplication(app);
     }
     RecordingDevice& Device() { return *static_cast<RecordingDevice*>(app->GetDevice()); }
 

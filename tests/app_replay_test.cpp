@@ -35,6 +35,7 @@
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
+#include "fixtures/app/app_driver.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "ui/menus.h"
@@ -154,8 +155,6 @@ INSTANTIATE_TEST_SUITE_P(Shipped, CampaignReplay, ::testing::Values(1, 2, 3));
 
 // ---- through the application ------------------------------------------------
 
-std::unique_ptr<Device> MakeRecorder(bool, bool, std::string*) { return std::make_unique<RecordingDevice>(); }
-
 std::map<std::string, std::string> FilesOf(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
@@ -174,23 +173,13 @@ protected:
     }
     void TearDown() override {
         if (Watching()) StopWatching();
-        if (app && app->GetDevice()) app->HandleMessage(app->GetWindow(), Msg::Close, 0, 0);
-        app.reset();
+        apptest::CloseApplication(app);
         ReplayFinishedHook = nullptr;
         NameConfirmedHook = nullptr;
         LevelStartedHook = nullptr;
     }
     void Start() {
-        plat::script::Reset();
-        plat::script::SetClock(0);
-        ResetShellGlobals();
-        ResetGameSession();
-        GameType = 1;
-        HighScores.nameEntry = 0;
-        app = std::make_unique<Game_Application>();
-        app->SetDeviceFactory(MakeRecorder);
-        ASSERT_EQ(app->CreateWindowAndDevice(), kOk) << app->LastError();
-        plat::ClearMessages();
+        apptest::StartApplication(app);
         ms_ = 1000;
         Frame();  // the main menu's first frame
     }

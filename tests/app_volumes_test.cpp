@@ -28,6 +28,7 @@
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
+#include "fixtures/app/app_driver.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "ui/menu.h"
@@ -37,8 +38,6 @@ namespace fs = std::filesystem;
 using namespace audiotest;
 
 namespace {
-
-std::unique_ptr<Device> MakeRecorder(bool, bool, std::string*) { return std::make_unique<RecordingDevice>(); }
 
 // Real time (the scripted clock only moves when told): the mixer plays on.
 void Wait(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }
@@ -56,23 +55,13 @@ protected:
         UseDiskAudio(capture);
     }
     void TearDown() override {
-        if (app && app->GetDevice()) app->HandleMessage(app->GetWindow(), Msg::Close, 0, 0);
-        app.reset();
+        apptest::CloseApplication(app);
         UseDummyAudio();
     }
 
     void Start(const std::string& options) {
         dir.Write("config.ini", "[LANGUAGE]\r\nName=ENGLISH\r\n[OPTIONS]\r\n" + options);
-        plat::script::Reset();
-        plat::script::SetClock(0);
-        ResetShellGlobals();
-        ResetGameSession();
-        GameType = 1;
-        HighScores.nameEntry = 0;
-        app = std::make_unique<Game_Application>();
-        app->SetDeviceFactory(MakeRecorder);
-        ASSERT_EQ(app->CreateWindowAndDevice(), kOk) << app->LastError();
-        plat::ClearMessages();
+        apptest::StartApplication(app);
     }
     // Frames on the options screen: the menu is drawn (the sliders get their size).
     void Frame(float t) {

@@ -109,8 +109,11 @@ TEST_F(CaptionsTest, TheLevelBonusShowsDuringTheNextIntroAndOnTheEndScreen) {
     HudTexts t = Hud();
     EXPECT_TRUE(Has(t, "Level bonus: 72"));
     EXPECT_TRUE(Has(t, "3 lives x 10 + 42 seconds left"));
-    for (int i = 0; i < t.count; ++i)
-        if (t.items[i].text == "Level bonus: 72") EXPECT_EQ(t.items[i].colour, 0xBFBFBF00u);  // the caption's fade
+    for (int i = 0; i < t.count; ++i) {
+        if (t.items[i].text == "Level bonus: 72") {
+            EXPECT_EQ(t.items[i].colour, 0xBFBFBF00u);  // the caption's fade
+        }
+    }
     LevelIntro = 1;
     EXPECT_FALSE(Has(Hud(), "Level bonus: 72"));
     // a game loaded at that level is another game: no bonus of the old one
