@@ -91,6 +91,8 @@ protected:
         Levels[2].enemies[0].spawned = 1;
         Levels[5].bonuses[0].spawned = 1;  // a record mission1.dat does not have
         Score = 999;
+        DeathPosition[0] = 4.5f;  // an earlier game's last death and end screen
+        EndScreenStart = 321;
         JoystickEnabled = JoystickPresent = 0;
         plat::script::SetKeyHeld(Vk::Left, true);  // a key held during the playback changes nothing
     }
@@ -361,8 +363,12 @@ TEST_F(ReplayTest, ANewGameStartsFromNothingAnEarlierGameLeft) {
     for (auto& e : Enemies) e.decisionTime = 55;
     EnemySpeed[1] = 0;
     Levels[7].enemyCount = 3;  // a record the file does not have
+    KillPlayer();              // a death, then the end screen
+    EndScreenStart = 30;
     ASSERT_EQ(NewGame(), 1);
     for (const auto& e : Enemies) ASSERT_EQ(e.decisionTime, 0.0f);
+    for (float d : DeathPosition) EXPECT_EQ(d, 0.0f);
+    EXPECT_EQ(EndScreenStart, 0.0f);
     for (int t = 0; t < 5; ++t) EXPECT_EQ(EnemySpeed[t], EnemyBaseSpeed[t]);
     EXPECT_EQ(Levels[7].enemyCount, 0u);
     EXPECT_EQ(LevelCount, 2u);
@@ -373,6 +379,29 @@ TEST_F(ReplayTest, ANewGameStartsFromNothingAnEarlierGameLeft) {
     EXPECT_EQ(NewGame(), 0);
     EXPECT_EQ(Levels[2].enemyCount, 4u);
     EXPECT_EQ(LevelCount, 2u);
+}
+
+// A game played after another one that lost every life goes, frame by frame,
+// exactly as the same game played first in the run: what a replay recorded
+// in one run gives in any other.
+TEST_F(ReplayTest, AGameAfterALostOneGoesAsTheFirstGameOfTheRun) {
+    SetTime(10000);
+    const std::vector<uint64_t> first = PlayAndRecord(900, 11);
+    ASSERT_FALSE(first.empty());
+
+    GameType = 1;
+    ASSERT_EQ(NewGame(), 1);
+    Land();
+    for (int i = 0; i < 20000 && CurrentScreen != SCREEN_GAME_END; ++i) {
+        if (Respawn == 1 && LevelIntro == 1 && Player.lives > 0) KillPlayer();
+        Frame(20);
+    }
+    ASSERT_EQ(CurrentScreen, SCREEN_GAME_END);
+
+    SetTime(10000);
+    const std::vector<uint64_t> again = PlayAndRecord(900, 11);
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(again[i], first[i]) << "frame " << i;
 }
 
 TEST_F(ReplayTest, TheStateHashSeesEveryPartOfTheGame) {

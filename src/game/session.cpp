@@ -77,6 +77,10 @@ int NewGame() {
     // decisions of a frame use the speeds of the frame before.
     for (auto& e : Enemies) e = Actor{};
     for (int t = 0; t < 5; ++t) EnemySpeed[t] = EnemyBaseSpeed[t];
+    // Where the last life was lost and when the end screen came are the
+    // earlier game's; a game that has had neither holds them at zero.
+    for (float& d : DeathPosition) d = 0;
+    EndScreenStart = 0;
     Player.lives = 3;
     Score = 0;
     CameraLift = 0;
