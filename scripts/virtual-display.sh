@@ -17,3 +17,9 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 trap '[ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null' EXIT
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# Without a session bus address, libdbus (which SDL calls when it starts its
+# audio) starts a bus itself, forking the program for it on every start. The
+# child of a threaded program may then wait for ever on a lock another thread
+# held at the fork (seen under the address sanitizer). An address that leads
+# nowhere makes that call fail at once; a bus that is really there is kept.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/no-session-bus}
