@@ -253,13 +253,15 @@ TEST_F(AppMusicVolumeTest, MusicSliderScalesTheMusicWhileDragged) {
     WaitMixed(44100 / 2);
     Capture heard = Heard();
 
-    auto peak = [&](uint64_t at) {
+    // the same passage from its onset: its loudness, not its peak, which
+    // moves by a tenth with the phase the synthesizer's chorus happens to be in
+    auto loudness = [&](uint64_t at) {
         const uint64_t on = heard.Onset(at);
-        return heard.Peak(on, on + 44100 * 8 / 10);
+        return heard.Rms(on, on + 44100 * 8 / 10);
     };
-    const int fullPeak = peak(full);
-    ASSERT_GT(fullPeak, 2000);
-    EXPECT_NEAR(double(peak(half)) / fullPeak, 0.5, 0.03);
+    const uint64_t fullOn = heard.Onset(full);
+    ASSERT_GT(heard.Peak(fullOn, fullOn + 44100 * 8 / 10), 2000);
+    EXPECT_NEAR(loudness(half) / loudness(full), 0.5, 0.03);
     EXPECT_GT(heard.Peak(playing, dragged), 500);
     EXPECT_EQ(heard.Peak(dragged + 1024, dragged + 44100 / 2), 0) << "silent at once";
 }
