@@ -1,0 +1,16 @@
+#include "platform/memory.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace plat {
+
+void ReleaseFreeMemory() {
+#if defined(__GLIBC__)
+    // The top of every arena, and the whole free pages inside them.
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace plat
