@@ -402,6 +402,11 @@ BufferHandle CreateStaticBuffer(const WaveFormat& format, const void* data, uint
         return 0;
     }
     Uint32 outLen = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len);
+    // The converter's room is several times the converted bytes; the buffer
+    // keeps only what the mixer plays.
+    if (outLen && outLen < room) {
+        if (Uint8* exact = static_cast<Uint8*>(SDL_realloc(pcm, outLen))) pcm = exact;
+    }
     Mix_Chunk* chunk = outLen ? Mix_QuickLoad_RAW(pcm, outLen) : nullptr;
     if (!chunk) {
         SDL_free(pcm);
