@@ -905,6 +905,9 @@ bool OpenMidi() {
     if (settings) {
         fluid_settings_setnum(settings, "synth.sample-rate", static_cast<double>(g_outRate));
         fluid_settings_setint(settings, "synth.cpu-cores", 1);  // renders on the mixer's thread only
+        // The tracks sound at most 76 voices at once (with TimGM6mb); 128 voices
+        // render them sample for sample as 256 do, in less memory.
+        fluid_settings_setint(settings, "synth.polyphony", 128);
         synth = new_fluid_synth(settings);
     }
     // The soundfont's samples are loaded by an OpenMP loop; its team of
