@@ -201,15 +201,31 @@ void BuildLevelGeometry(Device* device, LevelData level) {
     G.waterTexture = G.gapCount ? Sprites.GetTexture(kGapWaterImage) : nullptr;
 }
 
-void DrawLevelGeometry(Device* device) {
-    if (!HasLevelGeometry()) return;
-    device->SetTransform(TransformState::World, MatrixIdentity());
+namespace {
+Material White() {
     Material white{};
     white.diffuse = {1, 1, 1, 1};
     white.ambient = {1, 1, 1, 1};
+    return white;
+}
+}  // namespace
+
+void DrawLevelGeometry(Device* device) {
+    DrawLevelSlab(device);
+    DrawLevelAboveSlab(device);
+}
+
+void DrawLevelSlab(Device* device) {
+    if (!HasLevelGeometry()) return;
+    device->SetTransform(TransformState::World, MatrixIdentity());
     device->SetTexture(0, G.slabTexture);
-    device->SetMaterial(white);
+    device->SetMaterial(White());
     device->DrawIndexedTriangles(VertexFormat::Mesh, G.slab.get(), 16, BlockIndices, 24);
+}
+
+void DrawLevelAboveSlab(Device* device) {
+    if (!HasLevelGeometry()) return;
+    device->SetTransform(TransformState::World, MatrixIdentity());
     if (G.gapCount) {
         // The pits lie inside the slab, under its top face: they are drawn
         // over it whatever the depth, and the walls that face away from the
@@ -239,7 +255,7 @@ void DrawLevelGeometry(Device* device) {
     DrawShadowGeometry(device, G.shadows.get(), G.shadowVertexCount, G.shadowIdx.get(), G.shadowIndexCount,
                        WallShadowPlanePoint, WallShadowPlaneNormal, WallShadowLightDirection);
     device->SetTexture(0, G.blockTexture);
-    device->SetMaterial(white);
+    device->SetMaterial(White());
     if (G.blockCount > 0)
         device->DrawIndexedTriangles(VertexFormat::Mesh, G.blocks.get(), G.vertexCount, G.blockIdx.get(), G.indexCount);
 }

@@ -12,8 +12,12 @@ struct LevelData;
 
 // Builds the board from a copy of a level record; discards any board first.
 void BuildLevelGeometry(Device* device, LevelData level);
-// Draws slab, shadows and blocks (nothing when there is no board).
+// Draws slab, pits, shadows and blocks (nothing when there is no board).
 void DrawLevelGeometry(Device* device);
+// The same in two parts, for a scene that draws something between them: the
+// slab alone, then the pits, shadows and blocks.
+void DrawLevelSlab(Device* device);
+void DrawLevelAboveSlab(Device* device);
 void ReleaseLevelGeometry();
 // What the scene keeps per level, made when a level starts: the board of the
 // level on the shared device, then the shield particles' phases. The
