@@ -32,6 +32,9 @@ struct LevelGeometryView {
     uint32_t blockVertexCount = 0;
     const uint16_t* blockIndices = nullptr;
     uint32_t blockIndexCount = 0;
+    // the last blockIndices: the front faces hidden by the block of the next
+    // row (nearer the camera), drawn after the others with a strict depth test
+    uint32_t hiddenFrontIndexCount = 0;
     uint32_t blockCount = 0;
     const MeshVertex* shadowVertices = nullptr;
     uint32_t shadowVertexCount = 0;
