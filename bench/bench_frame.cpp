@@ -26,6 +26,7 @@
 #include "game/session.h"
 #include "platform/clock.h"
 #include "platform/gfx.h"
+#include "platform/memory.h"
 #include "platform/window.h"
 #include "scene/particles.h"
 
@@ -185,6 +186,7 @@ int Dump(FrameBench& app, const std::string& dir, bool everyLevel) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::UseOneHeap();  // as the game's main does
     // bench_frame [rounds] | bench_frame --dump FOLDER [--every-level]
     std::string dumpTo;
     if (argc > 2 && std::string(argv[1]) == "--dump") dumpTo = fs::absolute(argv[2]).string();

@@ -1,9 +1,11 @@
 // Handing free heap back to the system leaves everything still allocated
-// as it was, and the heap usable, however often it is called.
+// as it was, and the heap usable, however often it is called; with one heap
+// for every thread, threads still allocate, free and trim side by side.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/memory.h"
@@ -36,6 +38,25 @@ TEST(ReleaseFreeMemory, KeepsWhatIsAllocatedAndTheHeapUsable) {
         }
         for (size_t i = 0; i < blocks.size(); i += 2) blocks[i].reset();
     }
+}
+
+TEST(ReleaseFreeMemory, OneHeapServesThreadsThatAllocateAndTrimTogether) {
+    plat::UseOneHeap();
+    std::vector<int> bad(4, 0);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([w, &bad] {
+            for (int round = 0; round < 50; ++round) {
+                std::vector<std::unique_ptr<std::vector<uint8_t>>> mine;
+                for (size_t i = 0; i < 16; ++i)
+                    mine.push_back(std::make_unique<std::vector<uint8_t>>(size_t(256) << i % 12, uint8_t(w + i)));
+                if (round % 10 == w) plat::ReleaseFreeMemory();
+                for (size_t i = 0; i < mine.size(); ++i)
+                    if (mine[i]->front() != uint8_t(w + i) || mine[i]->back() != uint8_t(w + i)) ++bad[w];
+            }
+        });
+    for (std::thread& t : workers) t.join();
+    EXPECT_EQ(bad, std::vector<int>(4, 0));
 }
 
 }  // namespace

@@ -8,6 +8,12 @@
 
 namespace plat {
 
+void UseOneHeap() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void ReleaseFreeMemory() {
 #if defined(__GLIBC__)
     // The top of every arena, and the whole free pages inside them.
