@@ -26,7 +26,9 @@
 #include "game/session.h"
 #include "platform/clock.h"
 #include "platform/gfx.h"
+#include "platform/memory.h"
 #include "platform/window.h"
+#include "scene/particles.h"
 
 namespace fs = std::filesystem;
 
@@ -135,25 +137,47 @@ bool WritePpm(const std::string& path, const Image& img) {
     return true;
 }
 
-// Writes the fixed scene's play, pause and main-menu frames as PPM files.
-int Dump(FrameBench& app, const std::string& dir) {
-    SetUpFixedScene();
+// Writes the fixed scene's frames as PPM files: play, pause and main menu
+// (level 1 of the first campaign); with `everyLevel`, also the play and
+// pause frames of every level of every campaign (play_m<c>_l<nn>.ppm).
+int Dump(FrameBench& app, const std::string& dir, bool everyLevel) {
     Device* device = app.GetDevice();
     struct Shot {
         ScreenId screen;
         const char* name;
-    } shots[] = {{SCREEN_PLAYING, "play"}, {SCREEN_PAUSE, "paused"}, {SCREEN_MAIN_MENU, "menu"}};
-    for (const Shot& s : shots) {
+    };
+    auto shoot = [&](const Shot& s, const std::string& file) {
         CurrentScreen = s.screen;
         for (int warm = 0; warm < 2; ++warm) {  // the second frame, after any first-use work
             AppTime = 1.234f;
             app.OnRender();
             Image img;
-            if (warm == 1 && (!ReadCanvasPixels(*device, img) || !WritePpm(dir + "/" + s.name + ".ppm", img))) {
-                std::fprintf(stderr, "bench_frame: could not write %s/%s.ppm\n", dir.c_str(), s.name);
-                return 1;
+            if (warm == 1 && (!ReadCanvasPixels(*device, img) || !WritePpm(dir + "/" + file, img))) {
+                std::fprintf(stderr, "bench_frame: could not write %s/%s\n", dir.c_str(), file.c_str());
+                return false;
             }
             device->Present();
+        }
+        return true;
+    };
+    SetUpFixedScene();
+    const Shot shots[] = {{SCREEN_PLAYING, "play"}, {SCREEN_PAUSE, "paused"}, {SCREEN_MAIN_MENU, "menu"}};
+    for (const Shot& s : shots)
+        if (!shoot(s, std::string(s.name) + ".ppm")) return 1;
+    if (!everyLevel) return 0;
+    for (int campaign = 1; campaign <= 3; ++campaign) {
+        GameType = campaign;
+        RandomSeed(12345);
+        if (!NewGame()) continue;
+        for (uint32_t level = 1; level <= LevelCount; ++level) {
+            RandomSeed(12345);
+            ParticleRandom.state = 12345;
+            StartLevel(level);
+            SetUpFixedScene();
+            char tag[32];
+            std::snprintf(tag, sizeof tag, "_m%d_l%02u.ppm", campaign, level);
+            for (int k = 0; k < 2; ++k)
+                if (!shoot(shots[k], std::string(shots[k].name) + tag)) return 1;
         }
     }
     return 0;
@@ -162,9 +186,11 @@ int Dump(FrameBench& app, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // bench_frame [rounds] | bench_frame --dump FOLDER
+    plat::UseOneHeap();  // as the game's main does
+    // bench_frame [rounds] | bench_frame --dump FOLDER [--every-level]
     std::string dumpTo;
     if (argc > 2 && std::string(argv[1]) == "--dump") dumpTo = fs::absolute(argv[2]).string();
+    const bool everyLevel = argc > 3 && std::string(argv[3]) == "--every-level";
     int rounds = argc > 1 && dumpTo.empty() ? std::max(1, std::atoi(argv[1])) : 7;
     const int frames = 30;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
@@ -186,10 +212,13 @@ int main(int argc, char** argv) {
     // A game of the first campaign, played into its first level until the
     // level's intro is over (the real update, real time).
     GameType = 1;
-    if (!dumpTo.empty()) RandomSeed(12345);  // the same shield sparks in every build
+    if (!dumpTo.empty()) {  // the same shield sparks in every build and every run
+        RandomSeed(12345);
+        ParticleRandom.state = 12345;
+    }
     NewGame();
     if (!dumpTo.empty()) {
-        int r = Dump(app, dumpTo);
+        int r = Dump(app, dumpTo, everyLevel);
         fs::path dir = fs::current_path();
         std::error_code ec;
         fs::current_path("/", ec);

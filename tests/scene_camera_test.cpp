@@ -135,6 +135,14 @@ TEST_F(SceneTest, BackdropPlaneColoursAndStates) {
     EXPECT_NE(t->name.find("back.bmp"), std::string::npos);
     EXPECT_EQ(device.State(RenderState::ZFunc), Cmp::LessEqual);
 
+    // drawn after the slab, the same plane with the depth test of the scene
+    device.ClearLog();
+    DrawBackdrop(&device, Cmp::LessEqual);
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].State(RenderState::ZFunc), Cmp::LessEqual);
+    EXPECT_EQ(device.draws[0].Vertices<QuadVertex>()[0].colour, 0x7F7F7F7Fu);
+    EXPECT_EQ(device.State(RenderState::ZFunc), Cmp::LessEqual);
+
     // on the pause screen (and every other) the near edge is full white
     for (ScreenId s : {SCREEN_PAUSE, SCREEN_MAIN_MENU, SCREEN_GAME_END}) {
         CurrentScreen = s;
@@ -184,12 +192,18 @@ TEST_F(SceneTest, GameScreenUsesTheFollowingCameraAndBuildsAMissingBoard) {
     ExpectMatrix(device.draws[0].view, MatrixLookAtLH({0.5f, 0.68f, 0.01f}, {0.5f, 0.18f, 0.4f}, {0, 1, 0}));
     // lighting was switched back on first
     EXPECT_EQ(StateChanges(device, RenderState::Lighting).front(), 1u);
-    // backdrop, slab, shadow, blocks
+    // slab, backdrop (only where the slab left the depth clear), shadow, blocks
     ASSERT_GE(device.draws.size(), 4u);
-    EXPECT_EQ(device.draws[0].format, VertexFormat::Quad);
-    EXPECT_EQ(device.draws[1].VertexCount(), 16u);
+    EXPECT_EQ(device.draws[0].VertexCount(), 16u);
+    EXPECT_EQ(device.draws[0].format, VertexFormat::Mesh);
+    EXPECT_EQ(device.draws[0].State(RenderState::ZFunc), Cmp::LessEqual);
+    EXPECT_EQ(device.draws[1].format, VertexFormat::Quad);
+    EXPECT_EQ(device.draws[1].State(RenderState::ZFunc), Cmp::LessEqual);
+    EXPECT_EQ(device.draws[1].State(RenderState::AlphaBlendEnable), 0u);  // opaque: it replaces, never mixes
+    ExpectMatrix(device.draws[1].world, MatrixIdentity());
     EXPECT_EQ(device.draws[2].State(RenderState::ZFunc), Cmp::Always);
     EXPECT_EQ(device.draws[3].VertexCount(), 16u);
+    EXPECT_EQ(device.State(RenderState::ZFunc), Cmp::LessEqual);
 }
 
 TEST_F(SceneTest, GameScreenLightLevels) {

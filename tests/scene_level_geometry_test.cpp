@@ -427,9 +427,58 @@ TEST_F(LevelGeometryTest, MissingImagesLeaveTheBoardUntextured) {
     EXPECT_EQ(g.blockCount, 289u);
     device.ClearLog();
     DrawLevelGeometry(&device);
-    ASSERT_EQ(device.draws.size(), 2u);  // a board of blocks casts nothing
-    EXPECT_EQ(device.draws[1].texture, nullptr);
-    EXPECT_EQ(device.draws[1].VertexCount(), 289u * 16);
+    // a board of blocks casts nothing; the fronts of all rows but the nearest are hidden
+    ASSERT_EQ(device.draws.size(), 3u);
+    for (int k : {1, 2}) {
+        EXPECT_EQ(device.draws[k].texture, nullptr) << k;
+        EXPECT_EQ(device.draws[k].VertexCount(), 289u * 16) << k;
+    }
+    EXPECT_EQ(device.draws[2].indices.size(), 272u * 6);
+}
+
+TEST_F(LevelGeometryTest, FrontsHiddenByTheNextRowAreDrawnLastWithAStrictDepthTest) {
+    LevelData l = MakeLevel(CELL_PATH);
+    // (4,3) stands behind (4,4); (6,3) and (7,3) side by side; (9,5) and (9,7) a row apart
+    for (auto [i, j] : {std::pair{4, 3}, {6, 3}, {7, 3}, {4, 4}, {9, 5}, {9, 7}}) l.map[i][j] = CELL_BLOCK;
+    BuildLevelGeometry(&device, l);
+    const LevelGeometryView g = GetLevelGeometry();
+    ASSERT_EQ(g.blockCount, 6u);  // rows first: (4,3) is block 0
+    ASSERT_EQ(g.blockIndexCount, 6u * 24);
+    ASSERT_EQ(g.hiddenFrontIndexCount, 6u);
+    // every face once: the others in their order, then block 0's front
+    std::vector<uint16_t> expected;
+    for (uint16_t b = 0; b < 6; ++b)
+        for (int k = b == 0 ? 6 : 0; k < 24; ++k) expected.push_back(static_cast<uint16_t>(BlockIndices[k] + 16 * b));
+    for (int k = 0; k < 6; ++k) expected.push_back(BlockIndices[k]);
+    EXPECT_EQ(std::vector<uint16_t>(g.blockIndices, g.blockIndices + g.blockIndexCount), expected);
+    // the front it hides is the plane of the hiding block's back
+    EXPECT_NEAR(g.blockVertices[0].z, g.blockVertices[16 * 3 + 4].z, 1e-6);
+
+    device.SetRenderState(RenderState::CullMode, Cull::None);
+    device.ClearLog();
+    DrawLevelGeometry(&device);
+    ASSERT_EQ(device.draws.size(), 4u);  // slab, shadows, blocks, hidden fronts
+    const RecordedDraw& blocks = device.draws[2];
+    const RecordedDraw& fronts = device.draws[3];
+    EXPECT_EQ(blocks.State(RenderState::ZFunc), Cmp::LessEqual);
+    EXPECT_EQ(std::vector<uint16_t>(blocks.indices), std::vector<uint16_t>(expected.begin(), expected.end() - 6));
+    EXPECT_EQ(fronts.State(RenderState::ZFunc), Cmp::Less);
+    EXPECT_EQ(fronts.State(RenderState::AlphaBlendEnable), 0u);
+    EXPECT_EQ(fronts.texture, g.blockTexture);
+    EXPECT_EQ(fronts.material.diffuse.r, 1.0f);
+    EXPECT_EQ(std::vector<uint16_t>(fronts.indices), std::vector<uint16_t>(expected.end() - 6, expected.end()));
+    EXPECT_EQ(fronts.VertexCount(), blocks.VertexCount());
+    EXPECT_EQ(device.State(RenderState::ZFunc), Cmp::LessEqual);
+
+    // nothing hides a front when no block stands in the next row
+    LevelData alone = MakeLevel(CELL_PATH);
+    alone.map[4][4] = alone.map[5][4] = alone.map[4][6] = CELL_BLOCK;
+    BuildLevelGeometry(&device, alone);
+    EXPECT_EQ(GetLevelGeometry().hiddenFrontIndexCount, 0u);
+    device.ClearLog();
+    DrawLevelGeometry(&device);
+    ASSERT_EQ(device.draws.size(), 3u);
+    EXPECT_EQ(device.draws[2].indices.size(), 3u * 24);
 }
 
 TEST_F(LevelGeometryTest, RebuildReplacesAndReleaseForgets) {

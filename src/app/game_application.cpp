@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "platform/window_icon.h"
@@ -153,6 +154,12 @@ void PrepareFirstFrame(Device* device) {
 uint32_t LoadingShownAt = 0;
 bool AnnounceFirstFrame = false;
 
+// The board of a level is built; what its loading freed goes back to the system.
+void PrepareLevelAndTrim(const LevelData& level) {
+    PrepareLevelScene(level);
+    plat::ReleaseFreeMemory();
+}
+
 uint32_t SystemTicks() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -195,7 +202,7 @@ Game_Application::Game_Application() {
         line.format("Removed %d temporary file(s) left by an interrupted write", stale);
         LogMessage(line.c_str());
     }
-    LevelStartedHook = PrepareLevelScene;
+    LevelStartedHook = PrepareLevelAndTrim;
     // every game is recorded; its replay is kept with the high scores
     ReplayFinishedHook = SaveFinishedReplay;
     NameConfirmedHook = NoteEntryNamed;
@@ -298,6 +305,7 @@ HResult Game_Application::OnCreateDeviceObjects() {
     if (firstTime) {
         PrepareFirstFrame(device);
         DropPrefetchedImages(firstImages);  // any the first frame did not take
+        plat::ReleaseFreeMemory();  // the files read and decoded for the loading are freed
         // The loading screen stays at least 2 seconds; the loading above
         // happened within them.
         const uint32_t spent = plat::Milliseconds() - loadingShown;

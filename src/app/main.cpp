@@ -8,9 +8,11 @@
 #include "app/replay_cli.h"
 #include "app/replay_screen.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/window.h"
 
 int main(int argc, char** argv) {
+    plat::UseOneHeap();  // before the loading's workers, the rasterizer and the mixer start threads
     CommandLine options;
     std::string error;
     if (ParseCommandLine(argc, argv, options, error) != ParseResult::Run) {

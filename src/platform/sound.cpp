@@ -402,6 +402,11 @@ BufferHandle CreateStaticBuffer(const WaveFormat& format, const void* data, uint
         return 0;
     }
     Uint32 outLen = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len);
+    // The converter's room is several times the converted bytes; the buffer
+    // keeps only what the mixer plays.
+    if (outLen && outLen < room) {
+        if (Uint8* exact = static_cast<Uint8*>(SDL_realloc(pcm, outLen))) pcm = exact;
+    }
     Mix_Chunk* chunk = outLen ? Mix_QuickLoad_RAW(pcm, outLen) : nullptr;
     if (!chunk) {
         SDL_free(pcm);
@@ -900,6 +905,9 @@ bool OpenMidi() {
     if (settings) {
         fluid_settings_setnum(settings, "synth.sample-rate", static_cast<double>(g_outRate));
         fluid_settings_setint(settings, "synth.cpu-cores", 1);  // renders on the mixer's thread only
+        // The tracks sound at most 76 voices at once (with TimGM6mb); 128 voices
+        // render them sample for sample as 256 do, in less memory.
+        fluid_settings_setint(settings, "synth.polyphony", 128);
         synth = new_fluid_synth(settings);
     }
     // The soundfont's samples are loaded by an OpenMP loop; its team of

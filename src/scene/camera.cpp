@@ -57,7 +57,7 @@ CameraSetup MenuCamera(float t) {
     return c;
 }
 
-void DrawBackdrop(Device* device) {
+void DrawBackdrop(Device* device, uint32_t depthTest) {
     Color nearColour = 0xFFFFFFFFu;
     if (CurrentScreen == SCREEN_PLAYING) {
         const uint32_t b = ByteOf(SceneBrightness * 255);
@@ -73,7 +73,7 @@ void DrawBackdrop(Device* device) {
     FixedText<300> path;
     path.format("Graphics\\%s", level.textures[0].name.c_str());
     Texture* texture = Sprites.GetTexture(path.c_str());
-    device->SetRenderState(RenderState::ZFunc, Cmp::Always);
+    device->SetRenderState(RenderState::ZFunc, depthTest);
     DrawScrollingQuad(device, texture, corners, AppTime, level.textures[0].repeat, 0, -0.025f);
     device->SetRenderState(RenderState::ZFunc, Cmp::LessEqual);
 }
@@ -82,10 +82,14 @@ void DrawGameScreen(Device* device) {
     device->SetRenderState(RenderState::Lighting, 1);
     SetView(device, GameCamera(Player.x, Player.y, CameraLift));
     SetSceneLight(device, 1.0f * SceneBrightness);
-    DrawBackdrop(device);
-    SetSceneLight(device, 1.0f * SceneBrightness);
     if (!HasLevelGeometry()) BuildLevelGeometry(device, ShownLevel());
-    DrawLevelGeometry(device);
+    // The slab first, then the backdrop where the slab left the depth
+    // clear: the same picture as the backdrop drawn first and the slab over
+    // it, without shading the backdrop's pixels the slab covers.
+    DrawLevelSlab(device);
+    DrawBackdrop(device, Cmp::LessEqual);
+    SetSceneLight(device, 1.0f * SceneBrightness);
+    DrawLevelAboveSlab(device);
     SetSceneLight(device, 0.9f * SceneBrightness);
     DrawButtonsAndBridges(device);
     DrawPickups(device);

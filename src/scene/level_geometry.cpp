@@ -37,6 +37,9 @@ struct Geometry {
     std::unique_ptr<uint16_t[]> blockIdx, shadowIdx, pitFloorIdx, pitWallIdx;
     uint32_t vertexCount = 0, indexCount = 0, blockCount = 0, shadowVertexCount = 0, shadowIndexCount = 0;
     uint32_t pitVertexCount = 0, pitFloorIndexCount = 0, pitWallIndexCount = 0, gapCount = 0;
+    // the last of the block indices: the front faces that the block of the
+    // next row nearer the camera hides
+    uint32_t hiddenFrontIndexCount = 0;
     Texture* slabTexture = nullptr;
     Texture* blockTexture = nullptr;
     Texture* waterTexture = nullptr;
@@ -135,7 +138,7 @@ void BuildPits(const LevelData& level) {
 
 void BuildLevelGeometry(Device* device, LevelData level) {
     if (HasLevelGeometry()) ReleaseLevelGeometry();
-    G.blockCount = G.shadowVertexCount = G.shadowIndexCount = 0;
+    G.blockCount = G.shadowVertexCount = G.shadowIndexCount = G.hiddenFrontIndexCount = 0;
     G.slab.reset(new MeshVertex[16]);
     G.blocks.reset(new MeshVertex[16 * kCells]);
     G.blockIdx.reset(new uint16_t[24 * kCells]);
@@ -147,6 +150,7 @@ void BuildLevelGeometry(Device* device, LevelData level) {
     G.pitWallIdx.reset(new uint16_t[24 * kCells]);
     std::memcpy(G.slab.get(), BlockTemplate, sizeof(BlockTemplate));
 
+    bool hiddenFront[kCells] = {};  // per block, in the order they are made
     const float T = level.textures[2].repeat;
     for (int j = 0; j < GridRows; ++j) {
         for (int i = 0; i < GridColumns; ++i) {
@@ -169,6 +173,7 @@ void BuildLevelGeometry(Device* device, LevelData level) {
             }
             if (j > 0 && level.map[i][j - 1] == CELL_PATH) AddCaster(b, 0, 0, CellDepth);
             if (i < GridColumns - 1 && level.map[i + 1][j] == CELL_PATH) AddCaster(b, 8, CellWidth, 0);
+            hiddenFront[G.blockCount] = j < GridRows - 1 && level.map[i][j + 1] == CELL_BLOCK;
             ++G.blockCount;
         }
     }
@@ -186,8 +191,16 @@ void BuildLevelGeometry(Device* device, LevelData level) {
 
     G.vertexCount = 16 * G.blockCount;
     G.indexCount = 24 * G.blockCount;
+    // Every block's faces in order, except the front faces that the block in
+    // front of them hides: those (the first six indices of a block) go last.
+    uint32_t n = 0;
     for (uint32_t b = 0; b < G.blockCount; ++b)
-        for (int k = 0; k < 24; ++k) G.blockIdx[24 * b + k] = static_cast<uint16_t>(BlockIndices[k] + 16 * b);
+        for (int k = hiddenFront[b] ? 6 : 0; k < 24; ++k)
+            G.blockIdx[n++] = static_cast<uint16_t>(BlockIndices[k] + 16 * b);
+    G.hiddenFrontIndexCount = G.indexCount - n;
+    for (uint32_t b = 0; b < G.blockCount; ++b)
+        if (hiddenFront[b])
+            for (int k = 0; k < 6; ++k) G.blockIdx[n++] = static_cast<uint16_t>(BlockIndices[k] + 16 * b);
 
     for (uint32_t k = 0; k < G.shadowVertexCount; ++k) {
         G.shadows[k].x += -0.01f * CellWidth;
@@ -201,15 +214,31 @@ void BuildLevelGeometry(Device* device, LevelData level) {
     G.waterTexture = G.gapCount ? Sprites.GetTexture(kGapWaterImage) : nullptr;
 }
 
-void DrawLevelGeometry(Device* device) {
-    if (!HasLevelGeometry()) return;
-    device->SetTransform(TransformState::World, MatrixIdentity());
+namespace {
+Material White() {
     Material white{};
     white.diffuse = {1, 1, 1, 1};
     white.ambient = {1, 1, 1, 1};
+    return white;
+}
+}  // namespace
+
+void DrawLevelGeometry(Device* device) {
+    DrawLevelSlab(device);
+    DrawLevelAboveSlab(device);
+}
+
+void DrawLevelSlab(Device* device) {
+    if (!HasLevelGeometry()) return;
+    device->SetTransform(TransformState::World, MatrixIdentity());
     device->SetTexture(0, G.slabTexture);
-    device->SetMaterial(white);
+    device->SetMaterial(White());
     device->DrawIndexedTriangles(VertexFormat::Mesh, G.slab.get(), 16, BlockIndices, 24);
+}
+
+void DrawLevelAboveSlab(Device* device) {
+    if (!HasLevelGeometry()) return;
+    device->SetTransform(TransformState::World, MatrixIdentity());
     if (G.gapCount) {
         // The pits lie inside the slab, under its top face: they are drawn
         // over it whatever the depth, and the walls that face away from the
@@ -239,9 +268,19 @@ void DrawLevelGeometry(Device* device) {
     DrawShadowGeometry(device, G.shadows.get(), G.shadowVertexCount, G.shadowIdx.get(), G.shadowIndexCount,
                        WallShadowPlanePoint, WallShadowPlaneNormal, WallShadowLightDirection);
     device->SetTexture(0, G.blockTexture);
-    device->SetMaterial(white);
-    if (G.blockCount > 0)
-        device->DrawIndexedTriangles(VertexFormat::Mesh, G.blocks.get(), G.vertexCount, G.blockIdx.get(), G.indexCount);
+    device->SetMaterial(White());
+    if (G.blockCount > 0) {
+        const uint32_t shown = G.indexCount - G.hiddenFrontIndexCount;
+        device->DrawIndexedTriangles(VertexFormat::Mesh, G.blocks.get(), G.vertexCount, G.blockIdx.get(), shown);
+        // The hidden fronts after the blocks that hide them, with a strict
+        // test: the pixels they would have drawn and lost are not shaded.
+        if (G.hiddenFrontIndexCount) {
+            device->SetRenderState(RenderState::ZFunc, Cmp::Less);
+            device->DrawIndexedTriangles(VertexFormat::Mesh, G.blocks.get(), G.vertexCount, G.blockIdx.get() + shown,
+                                         G.hiddenFrontIndexCount);
+            device->SetRenderState(RenderState::ZFunc, Cmp::LessEqual);
+        }
+    }
 }
 
 void ReleaseLevelGeometry() {
@@ -258,6 +297,7 @@ LevelGeometryView GetLevelGeometry() {
     v.blockVertexCount = G.vertexCount;
     v.blockIndices = G.blockIdx.get();
     v.blockIndexCount = G.indexCount;
+    v.hiddenFrontIndexCount = G.hiddenFrontIndexCount;
     v.blockCount = G.blockCount;
     v.shadowVertices = G.shadows.get();
     v.shadowVertexCount = G.shadowVertexCount;

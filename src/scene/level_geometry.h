@@ -12,8 +12,12 @@ struct LevelData;
 
 // Builds the board from a copy of a level record; discards any board first.
 void BuildLevelGeometry(Device* device, LevelData level);
-// Draws slab, shadows and blocks (nothing when there is no board).
+// Draws slab, pits, shadows and blocks (nothing when there is no board).
 void DrawLevelGeometry(Device* device);
+// The same in two parts, for a scene that draws something between them: the
+// slab alone, then the pits, shadows and blocks.
+void DrawLevelSlab(Device* device);
+void DrawLevelAboveSlab(Device* device);
 void ReleaseLevelGeometry();
 // What the scene keeps per level, made when a level starts: the board of the
 // level on the shared device, then the shield particles' phases. The
@@ -28,6 +32,9 @@ struct LevelGeometryView {
     uint32_t blockVertexCount = 0;
     const uint16_t* blockIndices = nullptr;
     uint32_t blockIndexCount = 0;
+    // the last blockIndices: the front faces hidden by the block of the next
+    // row (nearer the camera), drawn after the others with a strict depth test
+    uint32_t hiddenFrontIndexCount = 0;
     uint32_t blockCount = 0;
     const MeshVertex* shadowVertices = nullptr;
     uint32_t shadowVertexCount = 0;
