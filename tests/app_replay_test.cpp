@@ -23,6 +23,7 @@
 #include "core/shell.h"
 #include "core/utility.h"
 #include "fixtures/game/replay_bot.h"
+#include "fixtures/game/replay_check.h"
 #include "game/level_data.h"
 #include "game/replay.h"
 #include "game/session.h"
@@ -129,20 +130,7 @@ TEST_P(CampaignReplay, EveryLevelPlaysBackAsTheBotPlayedIt) {
         plat::script::SetClock(123);
         RandomSeed(1);
         plat::script::SetKeyHeld(Vk::Up, true);
-        CReplayPlayback playback;
-        ASSERT_TRUE(playback.Begin(replay, why)) << why;
-        size_t frame = 0;
-        while (!playback.Done()) {
-            const bool isFrame = playback.Peek()->kind == REPLAY_FRAME;
-            ASSERT_TRUE(playback.Step(why)) << why;
-            if (!isFrame) continue;
-            ASSERT_LT(frame, hashes.size());
-
-            ASSERT_EQ(GameStateHash(), hashes[frame]) << "frame " << frame;
-            ++frame;
-        }
-        EXPECT_EQ(frame, hashes.size());
-        EXPECT_TRUE(playback.Reproduced(why)) << why;
+        gametest::ExpectPlaybackMatches(replay, hashes);
         plat::script::SetKeyHeld(Vk::Up, false);
     }
     if (std::getenv("QV_SHOW_TIMES")) std::printf("mission %d: %d of %u levels finished\n", type, finished, levels);

@@ -13,6 +13,7 @@
 #include "core/utility.h"
 #include "fixtures/game/level_builder.h"
 #include "fixtures/game/replay_bot.h"
+#include "fixtures/game/replay_check.h"
 #include "game/replay.h"
 #include "game/state_hash.h"
 #include "platform/window.h"
@@ -119,20 +120,7 @@ TEST_F(ReplayTest, PlaybackMatchesTheRecordedGameAtEveryFrame) {
     EXPECT_GT(recorded.end.score, 0u);
 
     Disturb();
-    CReplayPlayback playback;
-    std::string why;
-    ASSERT_TRUE(playback.Begin(recorded, why)) << why;
-    size_t frame = 0;
-    while (!playback.Done()) {
-        const bool isFrame = playback.Peek()->kind == REPLAY_FRAME;
-        ASSERT_TRUE(playback.Step(why)) << why;
-        if (!isFrame) continue;
-        ASSERT_LT(frame, hashes.size());
-        ASSERT_EQ(GameStateHash(), hashes[frame]) << "frame " << frame;
-        ++frame;
-    }
-    EXPECT_EQ(frame, hashes.size());
-    EXPECT_TRUE(playback.Reproduced(why)) << why;
+    ExpectPlaybackMatches(recorded, hashes);
     EXPECT_EQ(Score, recorded.end.score);
 }
 
@@ -186,19 +174,7 @@ TEST_F(ReplayTest, ASavedGameLoadedIsReplayedFromItsLevelScoreAndLives) {
     EXPECT_EQ(recorded.end.reason, REPLAY_END_CLOSED);
 
     Disturb();
-    CReplayPlayback playback;
-    std::string why;
-    ASSERT_TRUE(playback.Begin(recorded, why)) << why;
-    size_t frame = 0;
-    while (!playback.Done()) {
-        const bool isFrame = playback.Peek()->kind == REPLAY_FRAME;
-        ASSERT_TRUE(playback.Step(why)) << why;
-        if (isFrame) {
-            ASSERT_EQ(GameStateHash(), hashes[frame]) << "frame " << frame;
-            ++frame;
-        }
-    }
-    EXPECT_TRUE(playback.Reproduced(why)) << why;
+    ExpectPlaybackMatches(recorded, hashes);
 }
 
 TEST_F(ReplayTest, ReplaysThatDoNotFitAreRefusedBeforeAnythingChanges) {
