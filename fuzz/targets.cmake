@@ -20,3 +20,14 @@ set(QV_FUZZ_TARGETS
   play_url qv_platform
   config_numbers qv_core
   replay_file qv_all)
+
+# The pairs taken apart once: QV_FUZZ_NAMES, and QV_FUZZ_LIB_<name> for each.
+set(QV_FUZZ_NAMES)
+list(LENGTH QV_FUZZ_TARGETS qv_fuzz_n)
+math(EXPR qv_fuzz_last "${qv_fuzz_n} - 1")
+foreach(qv_fuzz_i RANGE 0 ${qv_fuzz_last} 2)
+  math(EXPR qv_fuzz_j "${qv_fuzz_i} + 1")
+  list(GET QV_FUZZ_TARGETS ${qv_fuzz_i} qv_fuzz_name)
+  list(GET QV_FUZZ_TARGETS ${qv_fuzz_j} QV_FUZZ_LIB_${qv_fuzz_name})
+  list(APPEND QV_FUZZ_NAMES ${qv_fuzz_name})
+endforeach()
