@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/gfx.h"
+#include "gfx/device.h"
 #include "platform/window.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "audio/midi.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/sound.h"
+#include "sound/sound.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/shell.h"
 #include "fixtures/ui/test_env.h"
 #include "fuzz_support.h"
-#include "platform/gfx_record.h"
+#include "gfx/device_record.h"
 #include "ui/sprite_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

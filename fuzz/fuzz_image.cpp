@@ -1,20 +1,18 @@
-// The BMP and TGA decoders on any bytes. The first byte picks the file
-// name: ".tga" goes to the TGA decoder, ".bmp" to the BMP one (when the
-// bytes start "BM").
-#include "fuzz_support.h"
-#include "platform/gfx.h"
+// The BMP and TGA decoders on any bytes. The first byte picks the reader:
+// odd for TGA, even for BMP (when the bytes start "BM").
+#include "formats/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    qvfuzz::EnterScratchFolder();
     const bool tga = data[0] & 1;
-    const char* name = tga ? "image.tga" : "image.bmp";
     if (!tga && !(size >= 3 && data[1] == 'B' && data[2] == 'M')) return 0;  // only our decoders
-    qvfuzz::PutFile(name, data + 1, size - 1);
     Image image;
-    if (LoadImageFile(name, image)) {
+    const bool ok = tga ? formats::DecodeTga(data + 1, size - 1, image) : formats::DecodeBmp(data + 1, size - 1, image);
+    if (ok) {
         if (image.width <= 0 || image.height <= 0) __builtin_trap();
         if (image.bgra.size() != static_cast<size_t>(image.width) * image.height * 4) __builtin_trap();
+    } else if (image.width || image.height || !image.bgra.empty()) {
+        __builtin_trap();  // a refused file leaves no picture
     }
     return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "fixtures/ui/test_env.h"
 #include "fuzz_support.h"
-#include "platform/gfx_record.h"
+#include "gfx/device_record.h"
 #include "platform/window.h"
 #include "ui/menu.h"
 #include "ui/sprite_manager.h"

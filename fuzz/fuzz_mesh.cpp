@@ -1,18 +1,23 @@
-// The ".x" mesh loader on any bytes (our own text, binary and compressed
-// reader; what it refuses is not loaded).
-#include "fuzz_support.h"
-#include "platform/mesh.h"
+// The ".x" mesh reader on any bytes (text, binary and compressed): what it
+// accepts holds indices inside its own vertex arrays.
+#include <vector>
+
+#include "formats/xfile.h"
+
+namespace {
+
+void Check(const MeshFrame& f) {
+    for (const MeshPart& part : f.meshes)
+        for (uint16_t i : part.indices)
+            if (i >= part.vertices.size()) __builtin_trap();
+    for (const auto& c : f.children) Check(*c);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    qvfuzz::EnterScratchFolder();
-    qvfuzz::PutFile("mesh.x", data, size);
-    MeshFile mesh;
-    if (mesh.Load("mesh.x") == kOk && mesh.Root()) {
-        uint32_t n = 0, m = 0;
-        MeshVertex* v = mesh.FrameVertices(mesh.Root()->name.c_str(), &n);
-        uint16_t* idx = mesh.FrameIndices(mesh.Root()->name.c_str(), &m);
-        if (v && idx)
-            for (uint32_t i = 0; i < m; ++i) (void)idx[i];
-    }
+    std::vector<uint8_t> bytes(data, data + size);
+    MeshFrame root;
+    if (formats::ReadXFile(bytes, root)) Check(root);
     return 0;
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/game/level_builder.h"
 #include "core/utility.h"
+#include "fixtures/game/level_builder.h"
 #include "fuzz_support.h"
 #include "game/replay.h"
 #include "persist/replay_file.h"

@@ -5,18 +5,18 @@
 # fuzz/corpus/<name>/ as the test FuzzCorpus.<name>. A new target is one
 # more pair here and a corpus folder.
 set(QV_FUZZ_TARGETS
-  profile qv_platform
+  ini qv_formats
   mission qv_all
   mission_play qv_all
   menu qv_all
-  wave qv_all
-  image qv_platform
+  wave qv_formats
+  image qv_formats
   font qv_all
-  mesh qv_platform
+  mesh qv_formats
   saved_games qv_persist
   scores qv_persist
   sound_events qv_audio
-  midi qv_platform
+  midi qv_formats
   play_url qv_platform
   config_numbers qv_core
   replay_file qv_all)

@@ -8,14 +8,14 @@
 
 #include <string>
 
-#include "core/shell.h"
 #include "audio/midi.h"
 #include "audio/sound_manager.h"
 #include "audio/wave_bank.h"
+#include "core/shell.h"
 #include "fixtures/audio/audio_files.h"
 #include "platform/files.h"
 #include "platform/profile.h"
-#include "platform/sound.h"
+#include "sound/sound.h"
 #include "support/temp_dir.h"
 
 using namespace audiotest;

@@ -18,7 +18,7 @@
 
 #include "fixtures/audio/audio_files.h"
 #include "platform/clock.h"
-#include "platform/sound.h"
+#include "sound/sound.h"
 #include "support/temp_dir.h"
 
 using namespace audiotest;

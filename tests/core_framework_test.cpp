@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/framework.h"
+#include "gfx/device_record.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
-#include "platform/gfx_record.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "gfx/device_record.h"
 #include "scene/scene_light.h"
-#include "platform/gfx_record.h"
 
 namespace {
 

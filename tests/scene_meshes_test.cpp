@@ -105,7 +105,7 @@ TEST_F(MeshRegistryTest, BrokenMeshFilesAreSkippedWithOneLineEach) {
     // The reproducers of meshes that once took the game down at start.
     const char* broken[] = {"broken_mesh_huge_alloc.x", "broken_mesh_huge_count.x", "broken_mesh_zip_bomb.x"};
     for (const char* name : broken)
-        std::filesystem::copy_file(std::string(QV_FIXTURES "/platform/") + name, std::string("Graphics/") + name);
+        std::filesystem::copy_file(std::string(QV_FIXTURES "/gfx/") + name, std::string("Graphics/") + name);
     WriteX("Graphics/good.x", TestModel(), false);
     LoadMeshes("Graphics\\");
     EXPECT_EQ(MeshCount, 1u);

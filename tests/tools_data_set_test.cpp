@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "gfx/mesh.h"
 #include "platform/files.h"
-#include "platform/mesh.h"
 #include "platform/profile.h"
 #include "ui/menu.h"
 

@@ -17,8 +17,8 @@
 
 #include "core/settings.h"
 #include "core/shell.h"
+#include "gfx/device_record.h"
 #include "platform/files.h"
-#include "platform/gfx_record.h"
 #include "platform/window_script.h"
 #include "support/temp_dir.h"
 #include "ui/language_choice.h"

@@ -8,8 +8,8 @@
 
 #include "core/settings.h"
 #include "fixtures/ui/test_env.h"
+#include "gfx/device_record.h"
 #include "platform/files.h"
-#include "platform/gfx_record.h"
 #include "platform/window.h"
 #include "ui/menu.h"
 #include "ui/sprite_manager.h"

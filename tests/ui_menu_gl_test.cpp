@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fixtures/ui/test_env.h"
-#include "platform/gfx.h"
+#include "gfx/device.h"
 #include "platform/window.h"
 #include "ui/menu.h"
 #include "ui/sprite_manager.h"

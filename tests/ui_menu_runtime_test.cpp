@@ -7,8 +7,8 @@
 
 #include "core/settings.h"
 #include "fixtures/ui/test_env.h"
+#include "gfx/device_record.h"
 #include "platform/clock.h"
-#include "platform/gfx_record.h"
 #include "ui/menu.h"
 #include "ui/sprite_manager.h"
 

@@ -7,8 +7,8 @@
 
 #include "audio/sound_manager.h"
 #include "fixtures/ui/test_env.h"
-#include "platform/gfx_record.h"
-#include "platform/sound.h"
+#include "gfx/device_record.h"
+#include "sound/sound.h"
 #include "ui/menu.h"
 #include "ui/sprite_manager.h"
 

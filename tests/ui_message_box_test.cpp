@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fixtures/ui/test_env.h"
-#include "platform/gfx_record.h"
+#include "gfx/device_record.h"
 #include "platform/window.h"
 #include "ui/message_box.h"
 #include "ui/sprite_manager.h"

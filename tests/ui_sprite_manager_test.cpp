@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fixtures/ui/test_env.h"
-#include "platform/gfx_record.h"
+#include "gfx/device_record.h"
 #include "ui/sprite_manager.h"
 
 namespace {

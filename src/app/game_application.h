@@ -1,9 +1,9 @@
 // The game's application object: the framework's hooks, dispatching to the
 // screen flow, gameplay, scene, menus, scores and audio.
 #pragma once
+#include "base/types.h"
 #include "core/framework.h"
 #include "scene/scene_light.h"
-#include "platform/types.h"
 
 class Device;
 

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/wave_bank.h"
 #include "core/fixed_text.h"
+#include "core/log.h"
 #include "core/settings.h"
 #include "core/shell.h"
 #include "core/utility.h"
-#include "audio/wave_bank.h"
 #include "game/level_data.h"
 #include "game/replay.h"
 #include "game/session.h"
-#include "core/log.h"
 #include "persist/saved_game_info.h"
 #include "persist/saved_games.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 #include "audio/midi.h"
 
 #include "core/log.h"
-#include "platform/sound.h"
+#include "sound/sound.h"
 
 CMidi Midi;
 

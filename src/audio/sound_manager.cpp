@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "platform/profile.h"
-#include "platform/sound.h"
+#include "sound/sound.h"
 
 COggManager SoundManager;
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/types.h"
 #include "core/fixed_text.h"
-#include "platform/sound.h"
-#include "platform/types.h"
+#include "sound/sound.h"
 
 constexpr int MAX_SAMPLES = 100;
 

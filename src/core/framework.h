@@ -45,9 +45,9 @@
 #include <memory>
 #include <string>
 
+#include "base/types.h"
 #include "core/fixed_text.h"
-#include "platform/gfx.h"
-#include "platform/types.h"
+#include "gfx/device.h"
 
 // Makes the device for the current window. software: Mesa's software
 // rasterizer was asked for (the retry after a hardware failure). Returns

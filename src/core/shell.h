@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/types.h"
 #include "core/fixed_text.h"
-#include "platform/types.h"
 
 class Device;
 

@@ -1,6 +1,6 @@
 // Where the board stands in the world: the slab, its grid and its top face.
 #pragma once
-#include "platform/types.h"
+#include "base/types.h"
 
 // World layout (y is up; board x is world x, board y is world z).
 constexpr Vec3 BoardOrigin{0.5f, 0.18f, 0.5f};  // centre of the slab

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "audio/wave_bank.h"
-#include "game/update.h"
 #include "game/level_data.h"
+#include "game/update.h"
 
 int32_t FoundBridge = 0;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/wave_bank.h"
 #include "core/shell.h"
 #include "core/utility.h"
-#include "audio/wave_bank.h"
 #include "game/bridges.h"
 #include "game/level_data.h"
 #include "game/pickups.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/utility.h"
 #include "audio/wave_bank.h"
+#include "core/utility.h"
 #include "game/enemies.h"
 #include "game/level_data.h"
 #include "game/player.h"

@@ -1,9 +1,9 @@
 #include "game/session.h"
 
+#include "audio/wave_bank.h"
 #include "core/fixed_text.h"
 #include "core/log.h"
 #include "core/shell.h"
-#include "audio/wave_bank.h"
 #include "game/enemies.h"
 #include "game/pickups.h"
 #include "game/update.h"

@@ -1,5 +1,6 @@
 #include "game/update.h"
 
+#include "audio/wave_bank.h"
 #include "core/shell.h"
 #include "game/bridges.h"
 #include "game/enemies.h"
@@ -7,7 +8,6 @@
 #include "game/player.h"
 #include "game/replay.h"
 #include "game/session.h"
-#include "audio/wave_bank.h"
 
 float ClockNow = 0;
 float ClockPrev = -100;

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 constexpr int kScoreTables = 10;
 constexpr int kScoreEntries = 10;

@@ -220,6 +220,12 @@ bool SetCurrentDirectory(const char* path) {
     return ::chdir(ResolveWritePath(path).c_str()) == 0;
 }
 
+bool IsReadableFile(const std::string& nativePath) {
+    struct stat st;
+    return !nativePath.empty() && ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(nativePath.c_str(), R_OK) == 0;
+}
+
 bool FileExists(const char* gamePath) {
     if (!gamePath || !*gamePath) return false;
     std::string p = ResolvePath(gamePath);

@@ -36,6 +36,8 @@ std::string CurrentDirectory();
 bool SetCurrentDirectory(const char* path);
 
 bool FileExists(const char* gamePath);
+// Whether a native path (not a game path) names a regular file we may read.
+bool IsReadableFile(const std::string& nativePath);
 // fopen with the game path converted; nullptr on failure. A mode that writes
 // ("w", "a" or "+") opens the ResolveWritePath file.
 std::FILE* OpenFile(const char* gamePath, const char* mode);

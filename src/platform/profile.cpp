@@ -12,100 +12,12 @@
 #include <cstring>
 #include <mutex>
 
+#include "formats/ini.h"
 #include "platform/files.h"
 
 namespace plat {
 
 namespace {
-
-enum class LineKind { Other, Section, Comment, Key };
-
-// One line of the file, as offsets into its text.
-struct Line {
-    size_t begin = 0;  // first byte of the line
-    size_t end = 0;    // end of its text (before the line end)
-    size_t next = 0;   // first byte after its line end
-    LineKind kind = LineKind::Other;
-    size_t nameBegin = 0, nameEnd = 0;    // section name or key, trimmed
-    size_t valueBegin = 0, valueEnd = 0;  // key value, trimmed and unquoted
-};
-
-// Blanks of the file's text: space, tab and vertical tab.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v'; }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-// The caller's section and key names lose their spaces at both ends, and
-// only spaces: a tab in a name is part of it.
-std::string TrimName(const char* name) {
-    std::string s = name ? name : "";
-    size_t from = 0, to = s.size();
-    while (from < to && s[from] == ' ') ++from;
-    while (to > from && s[to - 1] == ' ') --to;
-    return s.substr(from, to - from);
-}
-
-void TrimRange(const std::string& s, size_t& from, size_t& to) {
-    while (from < to && IsBlank(s[from])) ++from;
-    while (to > from && IsBlank(s[to - 1])) --to;
-}
-
-// Where the lines start: a UTF-8 byte-order mark (as editors write it) is
-// skipped for reading and kept on writing.
-size_t FirstLine(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; }
-
-// Reads the line starting at `pos` (pos < text.size()).
-Line ReadLine(const std::string& text, size_t pos) {
-    const char* t = text.data();
-    const size_t n = text.size();
-    Line ln;
-    ln.begin = pos;
-    // the first '\n', or an earlier lone '\r'
-    const void* lf = std::memchr(t + pos, '\n', n - pos);
-    size_t e = lf ? static_cast<size_t>(static_cast<const char*>(lf) - t) : n;
-    if (const void* cr = std::memchr(t + pos, '\r', e - pos)) e = static_cast<size_t>(static_cast<const char*>(cr) - t);
-    ln.end = e;
-    if (e < n)
-        ln.next = (t[e] == '\r' && e + 1 < n && t[e + 1] == '\n') ? e + 2 : e + 1;
-    else
-        ln.next = e;
-    size_t first = ln.begin;
-    while (first < e && IsBlank(t[first])) ++first;
-    if (first == e) return ln;
-    if (t[first] == '[') {
-        ln.kind = LineKind::Section;
-        const void* close = std::memchr(t + first + 1, ']', e - first - 1);
-        ln.nameBegin = first + 1;
-        ln.nameEnd = close ? static_cast<size_t>(static_cast<const char*>(close) - t) : e;
-        TrimRange(text, ln.nameBegin, ln.nameEnd);
-    } else if (t[first] == ';') {
-        ln.kind = LineKind::Comment;
-    } else if (const void* eqp = std::memchr(t + first, '=', e - first)) {
-        size_t eq = static_cast<size_t>(static_cast<const char*>(eqp) - t);
-        ln.kind = LineKind::Key;
-        ln.nameBegin = first;
-        ln.nameEnd = eq;
-        TrimRange(text, ln.nameBegin, ln.nameEnd);
-        ln.valueBegin = eq + 1;
-        ln.valueEnd = e;
-        TrimRange(text, ln.valueBegin, ln.valueEnd);
-        if (ln.valueEnd - ln.valueBegin >= 2 && (t[ln.valueBegin] == '"' || t[ln.valueBegin] == '\'') &&
-            t[ln.valueEnd - 1] == t[ln.valueBegin]) {
-            ++ln.valueBegin;
-            --ln.valueEnd;
-        }
-    }
-    return ln;
-}
-
-bool NameIs(const std::string& text, const Line& ln, const std::string& name) {
-    if (ln.nameEnd - ln.nameBegin != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (LowerAscii(text[ln.nameBegin + i]) != LowerAscii(name[i])) return false;
-    return true;
-}
-
-std::string NameOf(const std::string& text, const Line& ln) { return text.substr(ln.nameBegin, ln.nameEnd - ln.nameBegin); }
 
 std::atomic<uint64_t> g_fileReads{0};
 
@@ -123,54 +35,6 @@ bool LoadText(const char* path, std::string& text) {
     if (!ok) text.clear();
     return ok;
 }
-
-// Where section/key stands in the file: the first section of that name and
-// the first key of that name in it.
-struct Place {
-    bool haveSection = false;
-    Line section;        // its header line
-    bool haveKey = false;
-    Line key;            // the key's line
-    bool haveLastKey = false;
-    Line lastKey;        // the section's last key line
-};
-
-Place Find(const std::string& text, const std::string& section, const std::string& key) {
-    Place at;
-    bool inSection = false;
-    for (size_t pos = FirstLine(text); pos < text.size();) {
-        Line ln = ReadLine(text, pos);
-        pos = ln.next;
-        if (ln.kind == LineKind::Section) {
-            if (inSection) break;  // only the first section of the name counts
-            if (NameIs(text, ln, section)) {
-                inSection = true;
-                at.haveSection = true;
-                at.section = ln;
-            }
-        } else if (inSection && ln.kind == LineKind::Key) {
-            at.haveLastKey = true;
-            at.lastKey = ln;
-            if (!at.haveKey && NameIs(text, ln, key)) {
-                at.haveKey = true;
-                at.key = ln;
-            }
-        }
-    }
-    return at;
-}
-
-bool EndsWithLineEnd(const std::string& text) {
-    return !text.empty() && (text.back() == '\n' || text.back() == '\r');
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 
 // ---- Read cache ---------------------------------------------------------
 //
@@ -213,139 +77,6 @@ FileId IdOf(const struct stat& st) {
     return id;
 }
 
-// FNV-1a over the lower-cased "section\0key".
-struct NameHash {
-    uint64_t h = 1469598103934665603ull;
-    void Add(const char* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            h ^= static_cast<unsigned char>(LowerAscii(p[i]));
-            h *= 1099511628211ull;
-        }
-    }
-    void Separator() {
-        h ^= 0;
-        h *= 1099511628211ull;
-    }
-};
-
-uint64_t HashOf(const char* section, size_t sectionLen, const char* key, size_t keyLen) {
-    NameHash nh;
-    nh.Add(section, sectionLen);
-    nh.Separator();
-    nh.Add(key, keyLen);
-    return nh.h;
-}
-
-bool SameName(const char* a, size_t an, const char* b, size_t bn) {
-    if (an != bn) return false;
-    for (size_t i = 0; i < an; ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
-// The file's text and where each reachable key stands in it (the first
-// section of a name, the first key of a name in it), in an open-addressing
-// table of indices into `keys`.
-struct Parsed {
-    struct Key {
-        uint64_t hash;
-        size_t line;       // where its line starts
-        uint32_t section;  // index into `sections`
-    };
-    std::string text;
-    std::vector<std::pair<size_t, size_t>> sections;  // every section name, in file order
-    std::vector<Key> keys;
-    std::vector<uint32_t> slots;  // index + 1 into `keys`, 0 = empty; a power of two long
-
-    size_t Bytes() const {
-        return text.capacity() + sections.capacity() * sizeof(sections[0]) + keys.capacity() * sizeof(Key) +
-               slots.capacity() * sizeof(uint32_t);
-    }
-
-    // The key line of section/key, or nullptr.
-    const Key* FindKey(const std::string& section, const std::string& key, Line* line) const {
-        if (slots.empty()) return nullptr;
-        const uint64_t h = HashOf(section.data(), section.size(), key.data(), key.size());
-        const size_t mask = slots.size() - 1;
-        for (size_t i = static_cast<size_t>(h) & mask; slots[i] != 0; i = (i + 1) & mask) {
-            const Key& k = keys[slots[i] - 1];
-            if (k.hash != h) continue;
-            const auto& s = sections[k.section];
-            if (!SameName(text.data() + s.first, s.second - s.first, section.data(), section.size())) continue;
-            Line ln = ReadLine(text, k.line);
-            if (!SameName(text.data() + ln.nameBegin, ln.nameEnd - ln.nameBegin, key.data(), key.size())) continue;
-            *line = ln;
-            return &k;
-        }
-        return nullptr;
-    }
-};
-
-void Index(Parsed& f) {
-    const std::string& text = f.text;
-    f.sections.clear();
-    f.keys.clear();
-    // first pass: sections and the key lines a lookup can reach
-    std::vector<std::pair<uint64_t, uint32_t>> firstOfName;  // hash of a section name, its index
-    bool inSection = false;
-    uint32_t section = 0;
-    for (size_t pos = FirstLine(text); pos < text.size();) {
-        Line ln = ReadLine(text, pos);
-        if (ln.kind == LineKind::Section) {
-            section = static_cast<uint32_t>(f.sections.size());
-            f.sections.emplace_back(ln.nameBegin, ln.nameEnd);
-            // only the first section of a name is searched
-            NameHash nh;
-            nh.Add(text.data() + ln.nameBegin, ln.nameEnd - ln.nameBegin);
-            inSection = true;
-            for (const auto& seen : firstOfName) {
-                if (seen.first != nh.h) continue;
-                const auto& s = f.sections[seen.second];
-                if (SameName(text.data() + s.first, s.second - s.first, text.data() + ln.nameBegin,
-                             ln.nameEnd - ln.nameBegin)) {
-                    inSection = false;
-                    break;
-                }
-            }
-            if (inSection) firstOfName.emplace_back(nh.h, section);
-        } else if (inSection && ln.kind == LineKind::Key) {
-            const auto& s = f.sections[section];
-            f.keys.push_back({HashOf(text.data() + s.first, s.second - s.first, text.data() + ln.nameBegin,
-                                     ln.nameEnd - ln.nameBegin),
-                              pos, section});
-        }
-        pos = ln.next;
-    }
-    // second pass: the table, the first key of a name winning
-    size_t size = 16;
-    while (size < f.keys.size() * 2) size *= 2;
-    f.slots.assign(size, 0);
-    const size_t mask = size - 1;
-    std::vector<Parsed::Key> kept;
-    kept.reserve(f.keys.size());
-    for (const Parsed::Key& k : f.keys) {
-        Line ln = ReadLine(text, k.line);
-        size_t i = static_cast<size_t>(k.hash) & mask;
-        bool duplicate = false;
-        for (; f.slots[i] != 0; i = (i + 1) & mask) {
-            const Parsed::Key& o = kept[f.slots[i] - 1];
-            if (o.hash != k.hash || o.section != k.section) continue;
-            Line other = ReadLine(text, o.line);
-            if (SameName(text.data() + other.nameBegin, other.nameEnd - other.nameBegin, text.data() + ln.nameBegin,
-                         ln.nameEnd - ln.nameBegin)) {
-                duplicate = true;
-                break;
-            }
-        }
-        if (duplicate) continue;
-        kept.push_back(k);
-        f.slots[i] = static_cast<uint32_t>(kept.size());
-    }
-    kept.shrink_to_fit();
-    f.keys.swap(kept);
-    f.sections.shrink_to_fit();
-}
-
 struct CacheEntry {
     bool used = false;
     std::string path;      // as the caller named it
@@ -354,7 +85,7 @@ struct CacheEntry {
     bool trusted = false;
     uint64_t generation = 0;
     uint64_t lastUse = 0;
-    Parsed file;
+    formats::ini::Index file;
 };
 
 std::mutex g_cacheMutex;
@@ -364,7 +95,7 @@ std::atomic<bool> g_cacheEnabled{true};
 
 void Drop(CacheEntry& e) {
     e.used = false;
-    e.file = Parsed();  // gives the memory back
+    e.file = formats::ini::Index();  // gives the memory back
 }
 
 bool ReadFd(int fd, std::string& text) {
@@ -431,7 +162,7 @@ void KeepWithinBudget(const CacheEntry* keep) {
 
 // The current parsed form of `path`, or nullptr when the file cannot be
 // read. Called with g_cacheMutex held; the result lives until the next call.
-const Parsed* Lookup(const char* path) {
+const formats::ini::Index* Lookup(const char* path) {
     if (!path) return nullptr;
     uint64_t generation = ReplaceCount();
 
@@ -471,7 +202,7 @@ const Parsed* Lookup(const char* path) {
         if (entry) Drop(*entry);
         return nullptr;
     }
-    if (entry && entry->resolved == resolved && entry->file.text == text) {
+    if (entry && entry->resolved == resolved && entry->file.Text() == text) {
         // the same bytes (a file changed a moment ago, or touched): the index stands
         entry->id = id;
         entry->trusted = OldEnough(id);
@@ -492,8 +223,7 @@ const Parsed* Lookup(const char* path) {
             if (e.used && e.generation != generation) Drop(e);
     }
     Drop(*entry);
-    entry->file.text.swap(text);
-    Index(entry->file);
+    entry->file.Build(text);
     entry->id = id;
     entry->used = true;
     entry->path = path;
@@ -520,23 +250,16 @@ uint64_t ProfileFileReads() { return g_fileReads; }
 bool ProfileGetString(const char* section, const char* key, std::string& value, const char* path) {
     value.clear();
     if (!section || !key) return false;
-    const std::string sec = TrimName(section), k = TrimName(key);
+    const std::string sec = formats::ini::TrimName(section), k = formats::ini::TrimName(key);
     if (!g_cacheEnabled) {
         // the plain scan of the whole text, as written
         std::string text;
         if (!LoadText(path, text)) return false;
-        Place at = Find(text, sec, k);
-        if (!at.haveKey) return false;
-        value = text.substr(at.key.valueBegin, at.key.valueEnd - at.key.valueBegin);
-        return true;
+        return formats::ini::GetValue(text, sec, k, value);
     }
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    const Parsed* f = Lookup(path);
-    if (!f) return false;
-    Line ln;
-    if (!f->FindKey(sec, k, &ln)) return false;
-    value.assign(f->text, ln.valueBegin, ln.valueEnd - ln.valueBegin);
-    return true;
+    const formats::ini::Index* f = Lookup(path);
+    return f && f->GetValue(sec, k, value);
 }
 
 size_t ProfileReadString(const char* section, const char* key, const char* def, char* out, size_t cap,
@@ -556,70 +279,20 @@ size_t ProfileReadString(const char* section, const char* key, const char* def, 
 
 bool ProfileWriteString(const char* section, const char* key, const char* value, const char* path) {
     if (!section || !key || !path) return false;
-    std::string sec = TrimName(section);
-    std::string k = TrimName(key);
     std::string text;
     bool existed = LoadText(path, text);
     // a file that is there but cannot be read is never overwritten
     if (!existed && FileExists(path)) return false;
-    std::string old = text;
-    Place at = Find(text, sec, k);
-
-    if (!value) {
-        // no value: the key is removed, as on Windows
-        if (!at.haveKey) return true;
-        text.erase(at.key.begin, at.key.next - at.key.begin);
-    } else if (at.haveKey) {
-        // replaced in place, keeping the key's spelling and the line end; a
-        // last line that had none gets CR LF, as every line we write
-        std::string line = NameOf(text, at.key) + "=" + value;
-        if (at.key.next == at.key.end) line += "\r\n";
-        text.replace(at.key.begin, at.key.end - at.key.begin, line);
-    } else if (at.haveSection) {
-        // after the last key line of the section, or right after its header
-        const Line& ln = at.haveLastKey ? at.lastKey : at.section;
-        std::string insert;
-        if (ln.next == ln.end) insert = "\r\n";  // that line ended the file without a line end
-        insert += k + "=" + value + "\r\n";
-        text.insert(ln.next, insert);
-    } else {
-        if (!text.empty() && !EndsWithLineEnd(text)) text += "\r\n";
-        text += "[" + sec + "]\r\n" + k + "=" + value + "\r\n";
-    }
-
-    if (existed && text == old) return true;  // nothing changed
+    const std::string old = text;
+    text = formats::ini::SetValue(text, formats::ini::TrimName(section), formats::ini::TrimName(key), value);
+    if (text == old) return true;  // nothing changed (or nothing to remove)
     return ReplaceFile(path, text.data(), text.size());
 }
 
-std::string ProfileEncodeStruct(const void* buffer, size_t size) {
-    static const char kHex[] = "0123456789ABCDEF";
-    const uint8_t* p = static_cast<const uint8_t*>(buffer);
-    std::string s;
-    s.reserve(size * 2 + 2);
-    unsigned sum = 0;
-    for (size_t i = 0; i < size; ++i) {
-        s += kHex[p[i] >> 4];
-        s += kHex[p[i] & 15];
-        sum += p[i];
-    }
-    s += kHex[(sum >> 4) & 15];
-    s += kHex[sum & 15];
-    return s;
-}
+std::string ProfileEncodeStruct(const void* buffer, size_t size) { return formats::ini::EncodeStruct(buffer, size); }
 
 bool ProfileDecodeStruct(const std::string& text, void* buffer, size_t size) {
-    if (text.size() != size * 2 + 2) return false;
-    for (char c : text)
-        if (HexDigit(c) < 0) return false;
-    unsigned sum = 0;
-    for (size_t i = 0; i < size; ++i)
-        sum += static_cast<unsigned>(HexDigit(text[2 * i]) * 16 + HexDigit(text[2 * i + 1]));
-    unsigned stored = static_cast<unsigned>(HexDigit(text[2 * size]) * 16 + HexDigit(text[2 * size + 1]));
-    if ((sum & 0xFF) != stored) return false;
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    for (size_t i = 0; i < size; ++i)
-        out[i] = static_cast<uint8_t>(HexDigit(text[2 * i]) * 16 + HexDigit(text[2 * i + 1]));
-    return true;
+    return formats::ini::DecodeStruct(text, buffer, size);
 }
 
 bool ProfileReadStruct(const char* section, const char* key, void* buffer, size_t size, const char* path) {
@@ -641,19 +314,11 @@ std::vector<std::string> ProfileSectionNames(const char* path) {
     if (!g_cacheEnabled) {
         std::string text;
         if (!LoadText(path, text)) return names;
-        for (size_t pos = FirstLine(text); pos < text.size();) {
-            Line ln = ReadLine(text, pos);
-            pos = ln.next;
-            if (ln.kind == LineKind::Section) names.push_back(NameOf(text, ln));
-        }
-        return names;
+        return formats::ini::SectionNames(text);
     }
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    const Parsed* f = Lookup(path);
-    if (!f) return names;
-    names.reserve(f->sections.size());
-    for (const auto& s : f->sections) names.push_back(f->text.substr(s.first, s.second - s.first));
-    return names;
+    const formats::ini::Index* f = Lookup(path);
+    return f ? f->SectionNames() : names;
 }
 
 }  // namespace plat

@@ -1,18 +1,9 @@
 // INI files in the Windows private-profile text layout, read and written so
 // that files from Windows read the same here and ours read the same there.
 //
-// Reading: "[name]" starts a section (name trimmed, up to the first ']');
-// "key=value" splits at the first '='; key and value are trimmed of blanks
-// (space, tab, vertical tab), and one outer pair of matching quotes ('"' or
-// '\'') is removed. Names match regardless of ASCII letter case; the
-// section and key names a caller passes lose their spaces at both ends (and
-// only spaces: a tab stays part of the name). Lines starting with ';' are
-// comments; lines before the first section belong to no section. The first
-// of two equal keys wins, and only the first of two equal sections is
-// searched. CRLF, LF and CR line ends all read.
+// The layout, how names compare and how edits keep the text: formats/ini.h.
 //
-// Writing keeps every other byte of the file; a new file, section or key
-// gets CRLF line ends, as does a replaced last line that had no line end. Every write replaces the whole file atomically
+// Every write replaces the whole file atomically
 // (plat::ReplaceFile): on failure the old file is untouched.
 //
 // Reads keep the parsed file of the last few paths, whatever their size, and

@@ -31,7 +31,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace Msg {
 // Message ids, with the numeric values the game's packets carry.

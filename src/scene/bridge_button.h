@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/gfx.h"
+#include "gfx/device.h"
 
 // Sizes as fractions of a cell and heights above the board surface.
 constexpr float ButtonSocketRadius = 0.46f;  // the dark ring the plate sits in

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/fixed_text.h"
-#include "scene/scene_light.h"
 #include "core/shell.h"
 #include "game/level_data.h"
 #include "game/player.h"
@@ -13,6 +12,7 @@
 #include "scene/meshes.h"
 #include "scene/objects.h"
 #include "scene/particles.h"
+#include "scene/scene_light.h"
 #include "ui/sprite_manager.h"
 
 namespace {

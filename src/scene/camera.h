@@ -2,7 +2,7 @@
 // the game picture and of the board behind the menus.
 #pragma once
 #include "game/board.h"
-#include "platform/gfx.h"
+#include "gfx/device.h"
 
 // The view matrices of the two cameras (row vectors, left-handed).
 struct CameraSetup {

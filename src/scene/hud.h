@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/fixed_text.h"
-#include "platform/gfx.h"
+#include "gfx/device.h"
 
 constexpr Color HudWhite = 0xFFFFFFFFu;
 constexpr Color HudWarningRed = 0xFFFF2222u;

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/gfx.h"
+#include "gfx/device.h"
 
 struct LevelData;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "gfx/textures.h"
 #include "platform/files.h"
 
 std::array<std::unique_ptr<MeshFile>, kMaxMeshes> MeshSlots;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/fixed_text.h"
-#include "platform/gfx.h"
-#include "platform/mesh.h"
+#include "gfx/device.h"
+#include "gfx/mesh.h"
 
 constexpr unsigned kMaxMeshes = 50;
 constexpr unsigned kMaxMeshImages = 200;

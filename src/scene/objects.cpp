@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/fixed_text.h"
-#include "scene/scene_light.h"
 #include "core/shell.h"
 #include "game/enemies.h"
 #include "game/level_data.h"
@@ -17,6 +16,7 @@
 #include "scene/camera.h"
 #include "scene/meshes.h"
 #include "scene/particles.h"
+#include "scene/scene_light.h"
 #include "ui/sprite_manager.h"
 
 namespace {

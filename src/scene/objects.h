@@ -1,8 +1,8 @@
 // The objects on the board: buttons and bridges, pickups, enemies and the
 // player, the characters animated by blending two keyframe meshes.
 #pragma once
-#include "platform/gfx.h"
-#include "platform/mesh.h"
+#include "gfx/device.h"
+#include "gfx/mesh.h"
 
 // Triangle-wave weight of keyframe A (1 = pose A, 0 = pose B).
 float MorphWeight(float time, float rate);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/utility.h"
-#include "platform/gfx.h"
+#include "gfx/device.h"
 
 struct OrbitPhase {
     float azimuth = 0;    // 0..1

@@ -1,6 +1,6 @@
 #include "scene/scene_light.h"
 
-#include "platform/gfx.h"
+#include "gfx/device.h"
 
 void SetSceneLight(Device* device, float level) {
     // the grey's byte, kept within 0..255 for any brightness (1.0 gives 127)

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/sound_manager.h"
 #include "core/log.h"
 #include "core/settings.h"
-#include "audio/sound_manager.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"

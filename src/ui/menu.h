@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/types.h"
 #include "core/fixed_text.h"
-#include "platform/types.h"
 
 // The packet the shell hands to a menu: window, message id, the two message
 // parameters, a reserved 0, and the cursor in client pixels at that moment.

@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "core/settings.h"
+#include "gfx/textures.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "ui/number_text.h"

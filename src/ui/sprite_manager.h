@@ -10,9 +10,9 @@
 #include <vector>
 #include <cstdint>
 
+#include "base/types.h"
 #include "core/fixed_text.h"
-#include "platform/gfx.h"
-#include "platform/types.h"
+#include "gfx/device.h"
 
 // DrawSprite flags
 constexpr uint32_t SPRITE_BLEND = 1;        // alpha-blended, texture x diffuse

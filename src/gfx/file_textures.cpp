@@ -1,0 +1,192 @@
+// Textures of image files shared between their users, and images decoded
+// ahead of use on worker threads.
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gfx/device.h"
+#include "gfx/mesh_registry.h"
+#include "gfx/textures.h"
+
+// ---- shared file textures ----
+
+namespace {
+
+struct SharedTexture {
+    Device* device;
+    std::string path;
+    int mipLevels;
+    Texture* texture;
+    int holders;
+};
+
+std::mutex g_sharedLock;  // the table only; devices are used from their own thread
+std::vector<SharedTexture> g_shared;
+
+}  // namespace
+
+Texture* AcquireFileTexture(Device* device, const char* gamePath, const TextureOptions& options, Image* decoded) {
+    if (!device || !gamePath || !*gamePath) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_sharedLock);
+        for (SharedTexture& s : g_shared) {
+            if (s.device == device && s.mipLevels == options.mipLevels && s.path == gamePath) {
+                ++s.holders;
+                if (decoded) *decoded = Image{};  // already on the device: the pixels are not needed
+                return s.texture;
+            }
+        }
+    }
+    Texture* t = nullptr;
+    Image ahead;
+    bool prefetched = false;
+    if (decoded && decoded->width > 0) {
+        t = device->CreateTexture(*decoded, options);
+        *decoded = Image{};
+    } else if (TakePrefetchedImage(gamePath, ahead, &prefetched) || prefetched) {
+        // decoded ahead (or found unreadable then: not read again)
+        if (ahead.width > 0) t = device->CreateTexture(ahead, options);
+    } else {
+        t = device->CreateTextureFromFile(gamePath, options);
+    }
+    if (!t) return nullptr;
+    std::lock_guard<std::mutex> lock(g_sharedLock);
+    g_shared.push_back({device, gamePath, options.mipLevels, t, 1});
+    return t;
+}
+
+void ReleaseFileTexture(Device* device, Texture* texture) {
+    if (!device || !texture) return;
+    bool last = false, known = false;
+    {
+        std::lock_guard<std::mutex> lock(g_sharedLock);
+        for (auto it = g_shared.begin(); it != g_shared.end(); ++it) {
+            if (it->device != device || it->texture != texture) continue;
+            known = true;
+            if (--it->holders <= 0) {
+                last = true;
+                g_shared.erase(it);
+            }
+            break;
+        }
+    }
+    // a texture the table never held is released as it is
+    if (last || !known) device->ReleaseTexture(texture);
+}
+
+int FileTextureHolders(Device* device, Texture* texture) {
+    std::lock_guard<std::mutex> lock(g_sharedLock);
+    for (const SharedTexture& s : g_shared)
+        if (s.device == device && s.texture == texture) return s.holders;
+    return 0;
+}
+
+namespace gfxfiles {
+void ForgetDevice(Device* device) {
+    std::lock_guard<std::mutex> lock(g_sharedLock);
+    g_shared.erase(std::remove_if(g_shared.begin(), g_shared.end(),
+                                  [&](const SharedTexture& s) { return s.device == device; }),
+                   g_shared.end());
+}
+}  // namespace gfxfiles
+
+// ---- images decoded ahead ----
+
+namespace {
+
+struct Ahead {
+    std::string path;
+    bool done = false, ok = false;
+    Image image;
+};
+
+std::mutex g_aheadLock;
+std::condition_variable g_aheadDone;
+std::vector<std::unique_ptr<Ahead>> g_ahead;
+// Joined at exit at the latest, so that no decode outlives the program.
+struct Workers : std::vector<std::thread> {
+    ~Workers() {
+        for (std::thread& w : *this)
+            if (w.joinable()) w.join();
+    }
+} g_workers;
+
+void JoinWorkersLocked(std::unique_lock<std::mutex>& lock) {
+    std::vector<std::thread> workers;
+    workers.swap(static_cast<std::vector<std::thread>&>(g_workers));
+    lock.unlock();
+    for (std::thread& w : workers) w.join();
+    lock.lock();
+}
+
+}  // namespace
+
+void PrefetchImages(const std::vector<std::string>& gamePaths) {
+    std::vector<Ahead*> todo;
+    {
+        std::lock_guard<std::mutex> lock(g_aheadLock);
+        for (const std::string& p : gamePaths) {
+            bool known = false;
+            for (const auto& a : g_ahead) known = known || a->path == p;
+            if (known || p.empty()) continue;
+            g_ahead.push_back(std::make_unique<Ahead>());
+            g_ahead.back()->path = p;
+            todo.push_back(g_ahead.back().get());
+        }
+    }
+    if (todo.empty()) return;
+    // A few workers share the list; each decode is independent.
+    unsigned n = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    n = std::min<unsigned>(n, static_cast<unsigned>(todo.size()));
+    auto next = std::make_shared<size_t>(0);
+    auto work = [todo, next]() {
+        for (;;) {
+            Ahead* a;
+            {
+                std::lock_guard<std::mutex> lock(g_aheadLock);
+                if (*next >= todo.size()) return;
+                a = todo[(*next)++];
+            }
+            Image img;
+            bool ok = LoadImageFile(a->path.c_str(), img);
+            {
+                std::lock_guard<std::mutex> lock(g_aheadLock);
+                a->image = std::move(img);
+                a->ok = ok;
+                a->done = true;
+            }
+            g_aheadDone.notify_all();
+        }
+    };
+    std::lock_guard<std::mutex> lock(g_aheadLock);
+    for (unsigned i = 0; i < n; ++i) g_workers.emplace_back(work);
+}
+
+bool TakePrefetchedImage(const char* gamePath, Image& out, bool* found) {
+    if (found) *found = false;
+    if (!gamePath) return false;
+    std::unique_lock<std::mutex> lock(g_aheadLock);
+    for (auto it = g_ahead.begin(); it != g_ahead.end(); ++it) {
+        if ((*it)->path != gamePath) continue;
+        Ahead* a = it->get();
+        g_aheadDone.wait(lock, [a] { return a->done; });
+        if (found) *found = true;
+        bool ok = a->ok;
+        out = std::move(a->image);
+        g_ahead.erase(it);
+        if (g_ahead.empty()) JoinWorkersLocked(lock);
+        return ok;
+    }
+    return false;
+}
+
+void DropPrefetchedImages(const std::vector<std::string>& gamePaths) {
+    for (const std::string& p : gamePaths) {
+        Image unused;
+        TakePrefetchedImage(p.c_str(), unused);
+    }
+}
