@@ -281,4 +281,29 @@ TEST_F(Languages, DatesInEachLanguagesOwnForm) {
     }
 }
 
+// The desktop entry and the AppStream data speak every language the game does.
+TEST_F(Languages, TheDesktopEntryAndTheAppStreamDataInEveryLanguage) {
+    auto read = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream all;
+        all << f.rdbuf();
+        return all.str();
+    };
+    const std::string desktop = read(std::string(QV_FIXTURES) + "/../../packaging/io.github.quorvale.quorvale.desktop");
+    const std::string metainfo = read(kGame + "/../packaging/io.github.quorvale.quorvale.metainfo.xml");
+    ASSERT_FALSE(desktop.empty());
+    ASSERT_FALSE(metainfo.empty());
+    for (const std::string& language : AvailableLanguages()) {
+        std::string locale;
+        ASSERT_TRUE(plat::ProfileGetString(language.c_str(), kLocaleKey, locale, "language.ini"));
+        if (locale == "en") continue;  // the files' own language
+        for (const char* key : {"Name", "GenericName", "Comment", "Keywords"})
+            EXPECT_NE(desktop.find("\n" + std::string(key) + "[" + locale + "]="), std::string::npos)
+                << language << ": the desktop entry has no " << key << "[" << locale << "]";
+        for (const char* element : {"summary", "p", "li", "caption"})
+            EXPECT_NE(metainfo.find("<" + std::string(element) + " xml:lang=\"" + locale + "\">"), std::string::npos)
+                << language << ": the AppStream data has no " << element << " in " << locale;
+    }
+}
+
 }  // namespace

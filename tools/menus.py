@@ -168,7 +168,8 @@ def high_scores():
     # y = 0.28 + place x 0.04); the shell hides those without a replay and
     # draws their label
     for place in range(1, 11):
-        m.button("btnWatch%d" % place, "", "procWatch%d" % place, 0.785, 0.28 + place * 0.04, w=0.09, h=0.034,
+        # wide enough for the label in every language ("Ansehen")
+        m.button("btnWatch%d" % place, "", "procWatch%d" % place, 0.783, 0.28 + place * 0.04, w=0.106, h=0.034,
                  small=True)
     m.button("btnClear", "Clear", "procClear", 0.36, 0.89, w=0.225, h=0.073, small=True)
     m.button("btnClose", "Close", "procClose", 0.64, 0.89, w=0.225, h=0.073, small=True)
