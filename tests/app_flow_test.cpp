@@ -100,6 +100,10 @@ protected:
 
 TEST_F(AppFlowTest, StartUpReadsOptionsAndWritesTheLanguage) {
     dir.Write("config.ini", "[OPTIONS]\r\nbtnPlayer=1.9\r\nbtnSound=1\r\n");
+    // a desktop in the C locale: English (app_languages_test has the others)
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    ::setenv("LANG", "C", 1);
     Start();
     EXPECT_EQ(PlayerModel, 1);
     EXPECT_EQ(SoundEnabled, 1);

@@ -97,7 +97,8 @@ TEST_F(AppOptionsTest, TheLanguageChangesAtOnceAndIsKept) {
         ini += "Line0" + std::to_string(r) + "_Width=16,16,16,16,16,16,16,16,16,16,16,16,16,16,16,16\r\n";
     ASSERT_TRUE(dir.Write("language.ini", ini));
     Start();
-    EXPECT_EQ(AvailableLanguages(), (std::vector<std::string>{"ENGLISH", "DEUTSCH", "TEST"}));
+    EXPECT_EQ(AvailableLanguages(), (std::vector<std::string>{"ENGLISH", "DEUTSCH", "FRANCAIS", "ESPANOL", "ITALIANO",
+                                                              "PORTUGUES", "POLSKI", "RUSSKIY", "TEST"}));
     CurrentScreen = SCREEN_OPTIONS;
     ASSERT_EQ(CurrentLanguageTitle(), "English");
     const float englishA = Sprites.glyphWidths[Sprites.FindSymbol('A')];
@@ -109,6 +110,18 @@ TEST_F(AppOptionsTest, TheLanguageChangesAtOnceAndIsKept) {
     EXPECT_EQ(CurrentLanguageTitle(), "Deutsch");
     EXPECT_EQ(CurrentScreen, SCREEN_OPTIONS);
     EXPECT_FALSE(Frame().empty());
+
+    // every shipped language in turn, each by its own name (in its own letters)
+    const std::pair<const char*, const char*> shipped[] = {
+        {"FRANCAIS", "Fran\xE7" "ais"}, {"ESPANOL", "Espa\xF1" "ol"}, {"ITALIANO", "Italiano"},
+        {"PORTUGUES", "Portugu\xEAs"},  {"POLSKI", "Polski"},          {"RUSSKIY", "\xD0\xF3\xF1\xF1\xEA\xE8\xE9"}};
+    for (const auto& language : shipped) {
+        Click("procLanguage");
+        EXPECT_STREQ(LanguageName.c_str(), language.first);
+        EXPECT_EQ(Setting("LANGUAGE", "Name"), language.first);
+        EXPECT_EQ(CurrentLanguageTitle(), language.second);
+        EXPECT_FALSE(Frame().empty());
+    }
 
     Click("procLanguage");
     EXPECT_STREQ(LanguageName.c_str(), "TEST");

@@ -424,14 +424,15 @@ TEST_F(AppReplayTest, SavingLoadingAndClosingEachEndARecordingThatReproducesItsG
 
 TEST(ReplayTexts, EveryTextIsTranslatedAndOnTheFontSheet) {
     const std::string lang = std::string(QV_GAME_DIR) + "/language.ini";
-    for (const char* section : {"ENGLISH", "DEUTSCH"}) {
+    for (const std::string& name : plat::ProfileSectionNames(lang.c_str())) {
+        const char* section = name.c_str();
         std::string symbols;
         ASSERT_TRUE(plat::ProfileGetString(section, "SymbolList", symbols, lang.c_str()));
         for (const char* text : ReplayScreenTexts()) {
             std::string shown = text, v;
             const bool found = plat::ProfileGetString(section, text, v, lang.c_str()) && !v.empty();
-            if (std::string(section) == "DEUTSCH") {
-                EXPECT_TRUE(found) << "no translation of '" << text << "'";
+            if (name != "ENGLISH") {
+                EXPECT_TRUE(found) << section << ": no translation of '" << text << "'";
             }
             if (found) shown = v;
             for (char ch : shown) EXPECT_NE(symbols.find(ch), std::string::npos) << section << ": '" << ch << "' of " << text;

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "support/ordinary_user.h"
 #include "support/temp_dir.h"
+#include "ui/language_choice.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
 
@@ -59,6 +60,10 @@ void PlayThroughTheFailures(Driver& game, const char* reason) {
     ASSERT_TRUE(MessageBoxShown());
     EXPECT_STREQ(MessageBoxLine(0), "The options could not be saved.");
     game.Key(Vk::Return);
+    // round the other languages (told once per visit) back to the first
+    for (size_t i = 2; i < AvailableLanguages().size(); ++i) game.Click(MenuOptions, "procLanguage");
+    EXPECT_FALSE(MessageBoxShown());
+    EXPECT_STREQ(LanguageName.c_str(), "RUSSKIY");
     game.Click(MenuOptions, "procLanguage");
     EXPECT_STREQ(LanguageName.c_str(), "ENGLISH");
     game.Key(Vk::Escape);

@@ -174,9 +174,12 @@ TEST_F(DataSet, MenusHoldTheElementsTheScreensUse) {
         for (int i = 0; i < menu.textCount; ++i) keys.push_back(menu.texts[i].text.c_str());
         for (const std::string& k : keys) {
             if (k.empty() || k.find_first_not_of("0123456789 /") == std::string::npos) continue;
-            std::string v;
-            EXPECT_TRUE(plat::ProfileGetString("DEUTSCH", k.c_str(), v, lang.c_str()) && !v.empty())
-                << n.file << ": no translation of '" << k << "'";
+            for (const std::string& section : plat::ProfileSectionNames(lang.c_str())) {
+                if (section == "ENGLISH") continue;  // the game's own language: its keys are its texts
+                std::string v;
+                EXPECT_TRUE(plat::ProfileGetString(section.c_str(), k.c_str(), v, lang.c_str()) && !v.empty())
+                    << n.file << ": no " << section << " translation of '" << k << "'";
+            }
         }
     }
     // the options' check boxes are check boxes
@@ -195,7 +198,9 @@ TEST_F(DataSet, LanguagesHaveTheirGlyphTablesAndEveryLetter) {
     std::vector<std::string> sections = plat::ProfileSectionNames(lang.c_str());
     ASSERT_NE(std::find(sections.begin(), sections.end(), "ENGLISH"), sections.end());
     ASSERT_NE(std::find(sections.begin(), sections.end(), "DEUTSCH"), sections.end());
-    for (const char* s : {"ENGLISH", "DEUTSCH"}) {
+    EXPECT_EQ(sections.size(), 8u);
+    for (const std::string& section : sections) {
+        const char* s = section.c_str();
         std::string symbols, cols, rows;
         ASSERT_TRUE(plat::ProfileGetString(s, "SymbolList", symbols, lang.c_str()));
         ASSERT_TRUE(plat::ProfileGetString(s, "SYMBOLS_IN_ROW", cols, lang.c_str()));
@@ -219,7 +224,8 @@ TEST_F(DataSet, LanguagesHaveTheirGlyphTablesAndEveryLetter) {
         }
     }
     std::string v;
-    for (const char* s : {"ENGLISH", "DEUTSCH"}) {
+    for (const std::string& section : sections) {
+        const char* s = section.c_str();
         // the loading screen is a picture named by the language
         ASSERT_TRUE(plat::ProfileGetString(s, "Loading...", v, lang.c_str())) << s;
         EXPECT_NE(v.find(".bmp"), std::string::npos) << v;

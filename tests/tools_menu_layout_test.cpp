@@ -24,6 +24,7 @@
 #include "ui/language_choice.h"
 #include "ui/menu.h"
 #include "ui/sprite_manager.h"
+#include "ui/texts.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +71,19 @@ const AnchorValues kAnchors[] = {
     {"menu-ingame.xml", "txtShield", TEXT_CENTRE, {"Shield"}},
     {"menu-ingame.xml", "txtShieldNum", TEXT_CENTRE, {"25.0"}},
     {"menu-ingame.xml", "txtFps", TEXT_RIGHT, {"FPS: 999"}},
+};
+
+// Labels the screens draw on buttons of their own (whose text is empty in the
+// menu): the buttons whose name starts so, the label, its height as a part of
+// the button's.
+struct ButtonLabel {
+    const char* menu;
+    const char* namePrefix;
+    const char* text;
+    float heightShare;
+};
+const ButtonLabel kButtonLabels[] = {
+    {"menu-highscores.xml", "btnWatch", "Watch", 0.75f},  // the replay screen's DrawWatchLabels
 };
 
 constexpr float kGap = 0.004f;        // between two elements: at least 3 pixels across
@@ -244,12 +258,18 @@ protected:
                 boxes.push_back(Rect(b.xc, b.yc, w, h, name, element));
                 boxes.back().button = b.name.c_str();
             }
-            if (b.text.empty()) continue;
+            std::string text = b.text.c_str();
+            for (const ButtonLabel& l : kButtonLabels)
+                if (!std::strcmp(l.menu, file) && std::string(b.name.c_str()).rfind(l.namePrefix, 0) == 0) {
+                    text = l.text;
+                    size = b.height * l.heightShare;
+                }
+            if (text.empty()) continue;
             const bool left = !std::strcmp(b.align.c_str(), "left"), right = !std::strcmp(b.align.c_str(), "right");
             uint32_t flags = left ? 0 : right ? TEXT_RIGHT : TEXT_CENTRE;
             if (!std::strcmp(b.stretch.c_str(), "no")) flags |= TEXT_PIXEL_EXACT;
             const float x = left ? b.xc + w : right ? b.xc - w : b.xc;
-            Box label = TextBox(x, b.yc, size ? size : kLabelSize, flags, b.text.c_str(), m.buttonFont.c_str(),
+            Box label = TextBox(x, b.yc, size ? size : kLabelSize, flags, text, m.buttonFont.c_str(),
                                 "label of " + name, element);
             label.button = b.name.c_str();
             if (left || right) {
@@ -319,6 +339,58 @@ TEST_F(MenuLayout, EveryTextFitsItsElementAndPanelInEveryLanguage) {
         }
     }
     for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+// The captions over the game (the HUD's, the replay's band, its problems)
+// stay on the screen, or on their band, in every language, with the longest
+// values they can show.
+TEST_F(MenuLayout, TheCaptionsFitInEveryLanguage) {
+    struct Caption {
+        const char* key;
+        std::vector<const char*> values;
+        float size, x0, x1;  // the room: [x0, x1] of the screen
+    };
+    const float kBandX0 = 0.22f + 0.01f, kBandX1 = 0.78f - 0.01f;  // the replay's band, 0.56 wide
+    const Caption captions[] = {
+        {"Time up!", {}, 0.1f, 0.01f, 0.99f},
+        {"Life lost!", {}, 0.1f, 0.01f, 0.99f},
+        {"Lives left: %1", {"88"}, 0.06f, 0.01f, 0.99f},
+        {"No lives left", {}, 0.06f, 0.01f, 0.99f},
+        {"Level bonus: %1", {"999"}, 0.08f, 0.01f, 0.99f},
+        {"%1 lives x 10 + %2 seconds left", {"88", "88"}, 0.045f, 0.01f, 0.99f},
+        {"Game saved", {}, 0.06f, 0.01f, 0.99f},
+        {"Level_N", {}, 0.13f, 0.01f, 0.99f},
+        {"Final score: %1", {"888888"}, 0.065f, 0.01f, 0.99f},
+        {"Replay", {}, 0.045f, kBandX0, kBandX1},
+        {"Replay - paused", {}, 0.045f, kBandX0, kBandX1},
+        {"Replay - 4x speed", {}, 0.045f, kBandX0, kBandX1},
+        {"Space: pause   Right arrow: faster   Esc: stop", {}, 0.026f, kBandX0, kBandX1},
+    };
+    std::vector<const char*> problems = {"This entry has no replay.", "The replay file cannot be read.",
+                                         "The replay is damaged or from another version of the game.",
+                                         "The replay was recorded with other levels.",
+                                         "The replay does not fit this game.",
+                                         "The replay went another way than it was recorded."};
+    for (const std::string& language : AvailableLanguages()) {
+        UseLanguage(language);
+        auto check = [&](const char* key, const ComposedText& shown, float size, float x0, float x1) {
+            // composed: measured glyph by glyph, as drawn (its look-up finds nothing)
+            int index[256];
+            float widths[256];
+            const float w = Sprites.MeasureGlyphs(shown.c_str(), Sprites.GlyphCellWidth(size, 0), index, widths);
+            EXPECT_LE(w, x1 - x0) << language << ": '" << key << "' is " << w << " wide, its room " << x1 - x0;
+        };
+        for (const Caption& c : captions) {
+            ComposedText shown;
+            switch (c.values.size()) {
+            case 0: shown = ComposeText(c.key); break;
+            case 1: shown = ComposeText(c.key, {c.values[0]}); break;
+            default: shown = ComposeText(c.key, {c.values[0], c.values[1]}); break;
+            }
+            check(c.key, shown, c.size, c.x0, c.x1);
+        }
+        for (const char* p : problems) check(p, ComposeText(p), 0.026f, 0.01f, 0.99f);
+    }
 }
 
 // The check itself: a text too wide for its panel, a label too wide for its

@@ -129,7 +129,8 @@ def select_game():
 def options():
     m = Menu("menu-options.xml", "options", bg="vignette.tga")
     title(m, "Options", y=0.09, size=0.08)
-    m.image("panel_options.tga", 0.5, 0.515, 0.625, 0.74)
+    # wide enough for the longest value and volume label of every language
+    m.image("panel_options.tga", 0.5, 0.515, 0.7, 0.74)
     # the rows sit in the middle of the panel: as much room above as below
     y = 0.2525
     for name, text, action in [("btnFullScreen", "Full screen", "procFullScreenMode"),
@@ -143,12 +144,12 @@ def options():
     for yc, label, anchor, name, action in [(0.5425, "Player:", "txtPlayer", "btnChangePlayer", "procPlayer"),
                                             (0.6175, "Language:", "txtLanguage", "btnChangeLanguage", "procLanguage")]:
         m.text(label, 0.2775, yc, 0.036, align="left")
-        m.anchor(anchor, 0.505, yc, 0.042)
-        m.button(name, "Change", action, 0.675, yc, w=0.19, h=0.06, small=True)
+        m.anchor(anchor, 0.52, yc, 0.042)
+        m.button(name, "Change", action, 0.71, yc, w=0.19, h=0.06, small=True)
     m.text("Music volume", 0.2775, 0.7025, 0.032, align="left")
-    m.slider("MusicVolume", "procMusicVolume", 0.625, 0.7025)
+    m.slider("MusicVolume", "procMusicVolume", 0.66, 0.7025)
     m.text("Effects volume", 0.2775, 0.7775, 0.032, align="left")
-    m.slider("SfxVolume", "procSfxVolume", 0.625, 0.7775)
+    m.slider("SfxVolume", "procSfxVolume", 0.66, 0.7775)
     m.button("btnClose", "Back", "procClose", 0.5, 0.94, w=0.225, h=0.073, small=True)
     return m
 
@@ -167,7 +168,8 @@ def high_scores():
     # y = 0.28 + place x 0.04); the shell hides those without a replay and
     # draws their label
     for place in range(1, 11):
-        m.button("btnWatch%d" % place, "", "procWatch%d" % place, 0.785, 0.28 + place * 0.04, w=0.09, h=0.034,
+        # wide enough for the label in every language ("Ansehen")
+        m.button("btnWatch%d" % place, "", "procWatch%d" % place, 0.783, 0.28 + place * 0.04, w=0.106, h=0.034,
                  small=True)
     m.button("btnClear", "Clear", "procClear", 0.36, 0.89, w=0.225, h=0.073, small=True)
     m.button("btnClose", "Close", "procClose", 0.64, 0.89, w=0.225, h=0.073, small=True)
@@ -311,8 +313,9 @@ def message_box():
 
 def main():
     menus = [main_menu(), select_game(), options(), high_scores(), pause(), in_game()] + instructions() + [
-        slots("menu-load.xml", "Load Game", "Click a saved game to play it. Esc goes back."),
-        slots("menu-save.xml", "Save Game", "Click a slot, type a name and press Enter."), message_box()]
+        # the hints hold for the mouse, the keys and the pad alike
+        slots("menu-load.xml", "Load Game", "Choose a saved game to play it."),
+        slots("menu-save.xml", "Save Game", "Choose a slot, type a name and press Enter."), message_box()]
     for m in menus:
         m.write()
         print("wrote", m.file)

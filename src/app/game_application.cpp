@@ -38,6 +38,7 @@
 #include "scene/level_geometry.h"
 #include "scene/meshes.h"
 #include "scene/particles.h"
+#include "ui/language_choice.h"
 #include "ui/menu.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
@@ -228,8 +229,9 @@ Game_Application::Game_Application() {
 
     FixedText<256> name;
     if (!ReadSetting("LANGUAGE", "Name", name.data())) {
-        LanguageName = "ENGLISH";
-        if (!WatchOnlyRun) WriteSetting("LANGUAGE", "Name", "ENGLISH");
+        // the first run speaks the system's language, when the game has it
+        LanguageName = FirstRunLanguage().c_str();
+        if (!WatchOnlyRun) WriteSetting("LANGUAGE", "Name", LanguageName.c_str());
     } else {
         LanguageName = name.c_str();
     }

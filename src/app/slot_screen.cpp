@@ -117,11 +117,11 @@ void DrawSlotScreen() {
         // a slot without facts has its name in the middle of its bar
         if (rows && !info[0]) y = (y + m.GetTextY(infoAnchor.c_str())) / 2;
         if (selected) {
-            float w = TextWidth(text.c_str(), size);
+            float w = Sprites.TextWidth(size, TEXT_AS_TYPED, text.c_str());
             Sprites.DrawSprite(nullptr, x + w / 2, y, w + 0.01f, size * 1.1f, 0, 0, 1, 1, kSlotSelection,
                                SPRITE_BLEND);
         }
-        Sprites.DrawString(x, y, size, kSlotWhite, 0, shown.c_str());
+        Sprites.DrawString(x, y, size, kSlotWhite, TEXT_AS_TYPED, shown.c_str());  // a name, as typed
         if (!rows || !info[0]) continue;
 
         const float timeX = m.GetTextX(timeAnchor.c_str());
@@ -244,7 +244,7 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
                 DescribeSlot(TypingSlot, facts, sizeof facts);
                 FixedText<256> what;
                 if (!g_oldName.empty()) {
-                    what.assign(g_oldName.c_str());
+                    what.assign(TypedText(g_oldName.c_str()).c_str());
                     what.append(" \xB7 ");
                 }
                 what.append(facts);

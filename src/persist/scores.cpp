@@ -189,7 +189,7 @@ void CScores::Draw(float y0, float size, float xPlace, float xName, float xScore
             name.append((plat::Milliseconds() / 500) % 2 == 0 ? "_" : " ");
         }
         Sprites.DrawString(xPlace, y, size, colour, 0, place.c_str());
-        Sprites.DrawString(xName, y, size, colour, 0, name.c_str());
+        Sprites.DrawString(xName, y, size, colour, TEXT_AS_TYPED, name.c_str());  // never a text to translate
         Sprites.DrawString(xScore, y, size, colour, 0, score.c_str());
     }
 }

@@ -1,7 +1,8 @@
-// The languages of "language.ini" and the switch between them while the game
-// runs: the options screen offers every section that brings a font table, and
-// a change takes effect on the next frame (every text is translated when it
-// is drawn) and is kept in "config.ini".
+// The languages of "language.ini", the one a first run takes from the
+// system, and the switch between them while the game runs: the options
+// screen offers every section that brings a font table, and a change takes
+// effect on the next frame (every text is translated when it is drawn) and
+// is kept in "config.ini".
 #pragma once
 #include <string>
 #include <vector>
@@ -26,3 +27,19 @@ int SelectLanguage(const char* name);
 // language does not give one.
 extern const char* const kLanguageTitleKey;
 std::string CurrentLanguageTitle();
+
+// The language a locale asks for ("fr_FR.UTF-8", "pt_BR", "de"): among the
+// sections of AvailableLanguages(), the first whose "Locale" (one or more
+// names, blank-separated) names the same language and territory, else the
+// first that names the same language; "" when none does, and for the C and
+// POSIX locales.
+std::string LanguageForLocale(const char* locale);
+
+// The system's locale for messages: LC_ALL, else LC_MESSAGES, else LANG,
+// the first that is set and not empty (POSIX's order); "" when none is.
+std::string SystemLocale();
+std::string SystemLocaleOf(const char* lcAll, const char* lcMessages, const char* lang);
+
+// What a run without a language in "config.ini" speaks: the system
+// locale's language when language.ini has it, otherwise "ENGLISH".
+std::string FirstRunLanguage();

@@ -12,6 +12,7 @@
 #include "gfx/textures.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "ui/code_pages.h"
 #include "ui/number_text.h"
 
 CSpriteManager Sprites;
@@ -210,6 +211,7 @@ void CSpriteManager::LoadFont(const char* name) {
     if (!name) name = "";
     FixedText<255> chosen(name);  // name may point at fontFileName itself
     symbolList.assign(GetLanguageText("SymbolList"));
+    codePage = cp::FromName(GetLanguageText("CodePage"));
     fontTexture = GetTexture(chosen.c_str());
     fontFileName = chosen.c_str();
 
@@ -294,12 +296,20 @@ float CSpriteManager::MeasureGlyphs(const char* str, float S, int* index, float*
     return total;
 }
 
+void CSpriteManager::ShownText(uint32_t flags, const char* text, FixedText<256>& out) const {
+    if (flags & TEXT_AS_TYPED) {
+        cp::TypedToCodePage(text, codePage, out.data(), out.capacity());
+        return;
+    }
+    const char* translated = GetLanguageText(text);
+    out.assign(translated && translated[0] ? translated : text);
+}
+
 float CSpriteManager::TextWidth(float size, uint32_t flags, const char* text) {
     if (!text || !text[0]) return 0;
     FixedText<256> str;
-    const char* translated = GetLanguageText(text);
-    str.assign(translated && translated[0] ? translated : text);
-    if (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga")) {
+    ShownText(flags, text, str);
+    if (!(flags & TEXT_AS_TYPED) && (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga"))) {
         float w, h;
         ImageLabelSize(GetTexture(str.c_str()), size, flags, w, h);
         return w;
@@ -313,10 +323,10 @@ float CSpriteManager::TextWidth(float size, uint32_t flags, const char* text) {
 int CSpriteManager::DrawString(float x, float y, float size, Color colour, uint32_t flags, const char* text) {
     if (!text || !text[0]) return 0;
     FixedText<256> str;
-    const char* translated = GetLanguageText(text);
-    str.assign(translated && translated[0] ? translated : text);
+    ShownText(flags, text, str);
 
-    if (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga")) {
+    // a typed name that reads like a file name is still a name
+    if (!(flags & TEXT_AS_TYPED) && (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga"))) {
         Texture* t = GetTexture(str.c_str());
         float w, h;
         ImageLabelSize(t, size, flags, w, h);

@@ -22,6 +22,9 @@ constexpr uint32_t SPRITE_PIXEL_EXACT = 8;  // quad takes the texel size of its 
 constexpr uint32_t TEXT_CENTRE = 1;         // centred on x
 constexpr uint32_t TEXT_RIGHT = 2;          // ends at x (wins over TEXT_CENTRE)
 constexpr uint32_t TEXT_PIXEL_EXACT = 0x10; // glyphs at their own pixel size
+// What a player typed (a name): drawn as typed, never looked up as a text to
+// translate, its Windows-1252 letters shown in the language's code page.
+constexpr uint32_t TEXT_AS_TYPED = 0x20;
 
 constexpr unsigned kMaxTextures = 750;
 constexpr unsigned kMaxGlyphs = 255;
@@ -57,7 +60,8 @@ public:
     const char* GetFontName() const { return fontFileName.c_str(); }
     int FindSymbol(unsigned char ch) const;  // cell index, or -1
     // y is the line's vertical centre, size its height; text is translated
-    // first, and a name of a ".png"/".tga" file is drawn as that image.
+    // first (not with TEXT_AS_TYPED), and a name of a ".png"/".tga" file is
+    // drawn as that image.
     int DrawString(float x, float y, float size, Color colour, uint32_t flags, const char* text);
     // How wide DrawString draws a text (a fraction of the client width): the
     // sum of its glyphs' advances in the current font and language, after
@@ -71,12 +75,16 @@ public:
     float GlyphCellWidth(float size, uint32_t flags) const;
     float MeasureGlyphs(const char* text, float cellWidth, int* index, float* width) const;
     void ImageLabelSize(Texture* image, float size, uint32_t flags, float& w, float& h) const;
+    // The string DrawString draws for text: its translation, or with
+    // TEXT_AS_TYPED the typed text in the language's letters.
+    void ShownText(uint32_t flags, const char* text, FixedText<256>& out) const;
 
     Device* device = nullptr;
     Texture* fontTexture = nullptr;
     FixedText<255> fontFileName;
     WindowHandle window = nullptr;
     FixedText<256> symbolList;
+    int codePage = 1252;  // the language's "CodePage": what its bytes mean
     std::array<float, kMaxGlyphs> glyphWidths{};
     int widthsLoaded = 0;
     std::array<Texture*, kMaxTextures> textures{};

@@ -2,7 +2,8 @@
 # The installed game, started from an unrelated folder with a fresh HOME under
 # the test display: it reaches the main menu with the game's icon, writes its
 # files into ~/.local/share/quorvale and nowhere else, a file dropped there
-# overrides the installed one, and --fullscreen holds for one run only.
+# overrides the installed one, --fullscreen holds for one run only, and the
+# first run speaks the desktop's language.
 #   installed_game_test.sh <build folder> <source folder>
 # Exit 77 (skipped) without a display or the X tools.
 set -eu
@@ -62,7 +63,9 @@ start() {
   shift
   rm -f "$user/applog.htm"
   # the background subshell becomes the game itself, so $! is the game's pid
-  (cd "$cwd" && exec env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$bin" "$@") >"$work/out" 2>&1 &
+  # a French desktop: the first run takes its language
+  (cd "$cwd" && exec env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u LC_ALL -u LC_MESSAGES LANG=fr_FR.UTF-8 \
+    HOME="$home" "$bin" "$@") >"$work/out" 2>&1 &
   game_pid=$!
   for _ in $(seq 600); do
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended early: $(cat "$work/out")"
@@ -97,7 +100,10 @@ written=$(cd "$home" && find . -mindepth 1 | sort | tr '\n' ' ')
 expected="./.local ./.local/share ./.local/share/quorvale ./.local/share/quorvale/applog.htm ./.local/share/quorvale/config.ini ./.local/share/quorvale/scores.ini "
 [ "$written" = "$expected" ] || fail "HOME holds: $written"
 [ "$(stat -c %a "$user")" = 700 ] || fail "the player's folder is not private"
-cmp -s "$user/config.ini" "$data/config.ini" || fail "the first run's config.ini is not the defaults"
+# the defaults, and after them the language the system speaks
+head -c "$(stat -c %s "$data/config.ini")" "$user/config.ini" | cmp -s - "$data/config.ini" ||
+  fail "the first run's config.ini does not start with the defaults: $(cat "$user/config.ini")"
+grep -q '^Name=FRANCAIS' "$user/config.ini" || fail "the first run did not speak French: $(cat "$user/config.ini")"
 [ -z "$(ls -A "$cwd")" ] || fail "the game wrote into its current folder: $(ls -A "$cwd")"
 [ "$(snapshot)" = "$installed" ] || fail "the installed files changed"
 
