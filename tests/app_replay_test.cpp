@@ -40,6 +40,7 @@
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "ui/menus.h"
+#include "ui/message_box.h"
 
 namespace fs = std::filesystem;
 
@@ -204,6 +205,10 @@ protected:
         CurrentScreen = SCREEN_SELECT_GAME;
         Click(MenuSelectGame, ("procStart" + std::to_string(type)).c_str());
     }
+    // The end screen's 3 seconds, frame by frame.
+    void EndScreenToItsEnd() {
+        for (int i = 0; i < 400 && CurrentScreen == SCREEN_GAME_END; ++i) Frame();
+    }
     // Plays with the bot until the score has grown by `points` (or 3000 frames).
     void PlayFor(uint32_t points) {
         const uint32_t until = Score + points;
@@ -259,7 +264,10 @@ TEST_F(AppReplayTest, AGameEndedFromThePauseMenuIsWatchedFromItsHighScore) {
     ASSERT_GE(score, 12u);
     Key(Vk::Escape);
     Click(MenuPause, "procEnd");
+    EXPECT_TRUE(GameRecorder.Active());  // until the player says Yes
+    Click(MenuMessageBox, "procYes");
     EXPECT_FALSE(GameRecorder.Active());
+    EndScreenToItsEnd();
     ASSERT_EQ(CurrentScreen, SCREEN_HIGH_SCORES);
     const std::vector<std::string> written = Replays();
     ASSERT_EQ(written.size(), 1u);
@@ -346,6 +354,8 @@ TEST_F(AppReplayTest, ADamagedOrForeignReplayIsNotWatched) {
     PlayFor(3);
     Key(Vk::Escape);
     Click(MenuPause, "procEnd");
+    Click(MenuMessageBox, "procYes");
+    EndScreenToItsEnd();
     ASSERT_EQ(CurrentScreen, SCREEN_HIGH_SCORES);
     Type("Bo");
     Key(Vk::Return);
@@ -398,6 +408,8 @@ TEST_F(AppReplayTest, SavingLoadingAndClosingEachEndARecordingThatReproducesItsG
     Key(Vk::Escape);
     Click(MenuPause, "procLoad");
     Click(MenuLoad, "procSlot1");
+    ASSERT_TRUE(MessageBoxIsQuestion());  // over the running game
+    Click(MenuMessageBox, "procYes");
     ASSERT_EQ(CurrentScreen, SCREEN_PLAYING);
     ASSERT_EQ(Replays().size(), 1u);
     EXPECT_EQ(ReadBack(Replays()[0]).end.reason, REPLAY_END_LOADED);

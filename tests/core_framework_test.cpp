@@ -493,8 +493,6 @@ TEST(StartupFailure, TheTextSaysWhatFailedWhatToDoAndTheDetails) {
          "offers no OpenGL 3.3", "needs an OpenGL 3.3 driver"},
         {"the graphics device could not be created: OpenGL 3.3 is not available", false, "offers no OpenGL 3.3",
          "apt install libgl1-mesa-dri"},
-        {"the X display ':9' could not be opened", true, "no display to open its window on",
-         "desktop session"},
         {"the game could not be initialised (error 0x8007000E)", false, "Quorvale cannot start.", "applog.htm"},
     };
     for (const Case& c : cases) {
@@ -505,6 +503,9 @@ TEST(StartupFailure, TheTextSaysWhatFailedWhatToDoAndTheDetails) {
         EXPECT_NE(text.find(c.todo), std::string::npos) << text;
         EXPECT_NE(text.find(std::string("\n\nDetails: ") + c.reason + "."), std::string::npos) << text;
     }
+    // without a display the reason says where to start the game, once
+    const char* noDisplay = "the X display ':9' could not be opened; start the game in a desktop session";
+    EXPECT_EQ(StartupFailureText(noDisplay, true), std::string("Quorvale cannot start: ") + noDisplay + ".");
 }
 
 }  // namespace

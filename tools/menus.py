@@ -175,7 +175,8 @@ def high_scores():
 
 
 def pause():
-    m = Menu("menu-pause.xml", "pause menu", bg="dim.tga")
+    # opens on "Resume" every time (the shell forgets the button used last)
+    m = Menu("menu-pause.xml", "pause menu", bg="dim.tga", focus="btnResume")
     m.image("panel_pause.tga", 0.5, 0.53, 0.4, 0.55)
     title(m, "Paused", y=0.34, size=0.075)
     y = 0.45

@@ -68,11 +68,10 @@ std::string WindowFailure(const std::string& error) {
 }  // namespace
 
 std::string StartupFailureText(const std::string& reason, bool noDisplay) {
+    // the platform's reason for a missing display says what to do already
+    if (noDisplay) return "Quorvale cannot start: " + reason + ".";
     std::string head, todo;
-    if (noDisplay) {
-        head = "Quorvale cannot start: there is no display to open its window on.";
-        todo = "Start the game in a desktop session.";
-    } else if (LibraryMissing(reason)) {
+    if (LibraryMissing(reason)) {
         head = "Quorvale cannot start: the OpenGL library is not installed.";
         todo = "Install it with the graphics drivers (as root):\napt install libgl1 libegl1 libgl1-mesa-dri";
     } else if (reason.find("window") != std::string::npos || reason.find("OpenGL") != std::string::npos ||

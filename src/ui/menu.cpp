@@ -366,6 +366,11 @@ bool CMenu::SetFocus(const char* buttonName) {
 
 void CMenu::ClearFocus() { focus = kNoFocus; }
 
+void CMenu::ResetFocus() {
+    focus = kNoFocus;
+    lastFocus = DefaultFocus();
+}
+
 bool CMenu::ShowElement(const char* name, bool shown) {
     if (!name) return false;
     bool found = false;

@@ -112,6 +112,9 @@ public:
     // exists and can take the focus), or hides it.
     bool SetFocus(const char* buttonName);
     void ClearFocus();
+    // Forgets where the focus was: the next key starts on DefaultFocus()
+    // (a screen that always opens on the same button).
+    void ResetFocus();
     // The focused element (kNoFocus when none is shown), and the one a
     // keyboard starts on: the button named by the file's "focus" attribute,
     // else the first in reading order.

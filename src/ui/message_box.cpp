@@ -67,8 +67,8 @@ void ShowNotice(const char* line1, const char* line2, const char* line3, BoxAnsw
     Open(false, line1, line2, line3, onClose, onClose);
 }
 
-void ShowQuestion(const char* line1, const char* line2, BoxAnswer onYes, BoxAnswer onNo) {
-    Open(true, line1, line2, "", onYes, onNo);
+void ShowQuestion(const char* line1, const char* line2, BoxAnswer onYes, BoxAnswer onNo, const char* line3) {
+    Open(true, line1, line2, line3, onYes, onNo);
 }
 
 bool MessageBoxShown() { return g_box.shown; }
