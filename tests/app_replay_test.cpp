@@ -348,6 +348,85 @@ TEST_F(AppReplayTest, AGameEndedFromThePauseMenuIsWatchedFromItsHighScore) {
     EXPECT_EQ(FilesOf(dir.Path()), before);
 }
 
+// A game played over a save and its load made the score: Watch plays it
+// whole, from the new game through the saved level's start into the loaded
+// game. With the first part's replay gone it starts at the load, saying so.
+TEST_F(AppReplayTest, AHighScoreOfAGameOverASaveAndItsLoadIsWatchedWhole) {
+    Start();
+    StartGame(1);
+    // the bot plays level 1 to its end; level 2 begins
+    for (int i = 0; i < 20000 && CurrentLevel < 2 && CurrentScreen == SCREEN_PLAYING; ++i) {
+        gametest::HoldDirection(gametest::BotStep());
+        Frame(15 + i % 4);
+    }
+    gametest::HoldDirection(DIR_NONE);
+    ASSERT_EQ(CurrentLevel, 2u) << "the bot did not finish level 1";
+    const uint32_t framesToLevel2 = GameRecorder.Current().end.frames;
+    PlayFor(3);
+    const uint32_t savedScore = static_cast<uint32_t>(LevelStartSnapshot.score);
+    // saved, played on, then loaded (asked first)
+    Key(Vk::Escape);
+    Click(MenuPause, "procSave");
+    Click(MenuSave, "procSlot1");
+    for (int k : {'A', 'N', 'N'}) Key(k);
+    Key(Vk::Return);
+    ASSERT_EQ(CurrentScreen, SCREEN_PAUSE);
+    Click(MenuPause, "procResume");
+    PlayFor(4);
+    Key(Vk::Escape);
+    Click(MenuPause, "procLoad");
+    Click(MenuLoad, "procSlot1");
+    Click(MenuMessageBox, "procYes");
+    ASSERT_EQ(CurrentScreen, SCREEN_PLAYING);
+    ASSERT_EQ(CurrentLevel, 2u);
+    ASSERT_EQ(Score, savedScore);
+    PlayFor(5);
+    const uint32_t finalScore = Score;
+    Key(Vk::Escape);
+    Click(MenuPause, "procEnd");
+    Click(MenuMessageBox, "procYes");
+    EndScreenToItsEnd();
+    ASSERT_EQ(CurrentScreen, SCREEN_HIGH_SCORES);
+    Type("Ann");
+    Key(Vk::Return);
+    Frame();
+    ASSERT_TRUE(WatchShown(1));
+    const std::vector<std::string> files = Replays();
+    ASSERT_EQ(files.size(), 2u);  // the game up to the load, and the loaded game
+    EXPECT_EQ(ReadBack(files[0]).saves.size(), 1u);
+    EXPECT_EQ(ReadBack(files[1]).start.fromSave, 1);
+
+    Click(MenuHighScores, "procWatch1");
+    ASSERT_TRUE(Watching()) << WatchProblem();
+    EXPECT_EQ(CurrentLevel, 1u);  // from the game's start, not from the load
+    EXPECT_EQ(Score, 0u);
+    EXPECT_STREQ(WatchNote(), "");
+    Key(Vk::Right);  // four times as fast
+    bool sawLevel2Start = false;
+    for (int i = 0; i < 20000 && Watching(); ++i) {
+        Frame();
+        if (CurrentLevel == 2 && Score == savedScore && WatchFramesPlayed() >= framesToLevel2) sawLevel2Start = true;
+    }
+    EXPECT_FALSE(Watching());
+    EXPECT_TRUE(sawLevel2Start);
+    EXPECT_STREQ(WatchProblem(), "");  // it went as recorded, through the join
+    EXPECT_EQ(Score, finalScore);
+    EXPECT_EQ(CurrentScreen, SCREEN_HIGH_SCORES);
+
+    // the first part gone: it starts at the load and says so
+    fs::remove("replays/" + files[0]);
+    Frame();
+    Click(MenuHighScores, "procWatch1");
+    ASSERT_TRUE(Watching()) << WatchProblem();
+    EXPECT_EQ(CurrentLevel, 2u);
+    EXPECT_EQ(Score, savedScore);
+    Frame();
+    EXPECT_STREQ(WatchNote(), "This replay begins with a loaded game: the part before it is not kept.");
+    for (int i = 0; i < 20000 && Watching(); ++i) Frame();
+    EXPECT_EQ(Score, finalScore);
+    EXPECT_STREQ(WatchNote(), "");
+}
+
 TEST_F(AppReplayTest, ADamagedOrForeignReplayIsNotWatched) {
     Start();
     StartGame(1);

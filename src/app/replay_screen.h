@@ -17,8 +17,14 @@ enum ReplayReturn {
 };
 
 // Starts watching; false, with the reason in why, when it cannot be played
-// here (nothing has changed then).
+// here (nothing has changed then). The parts of a game played over saves and
+// loads play joined (CReplayPlayback::BeginJoined); startsAtLoad: the
+// earliest part is a loaded game whose earlier part is gone, which the
+// screen says for a while.
+bool StartWatching(std::vector<Replay> parts, bool startsAtLoad, ReplayReturn back, std::string& why);
 bool StartWatching(const Replay& replay, ReplayReturn back, std::string& why);
+// The note shown now ("" none), for tests.
+const char* WatchNote();
 bool Watching();
 // Ends watching and goes back (the high-score screen, or closes the window).
 void StopWatching();

@@ -173,7 +173,17 @@ void CommitSave() {
         ShowNotice("The game could not be saved.", WriteFailureReason(errnum));
         return;
     }
-    WriteSavedGameInfo(slot, plat::CalendarSeconds());  // a failure only loses the date (logged)
+    const int64_t savedAt = plat::CalendarSeconds();
+    // a failure only loses the date (logged), and with it the joining of
+    // the replays of this game and of one loaded from the save
+    if (WriteSavedGameInfo(slot, savedAt)) {
+        LevelSnapshot saved;
+        saved.gameType = s.gameType;
+        saved.level = s.level;
+        saved.score = s.score;
+        saved.lives = s.lives;
+        GameRecorder.NoteSave(SavedRecordCheck(SavedGames[slot]), savedAt, saved);
+    }
     SwitchScreen(SCREEN_PAUSE);
     ShowHudNotice("Game saved");
 }
@@ -185,7 +195,10 @@ void OverwriteDeclined() {
 
 // Starts the saved game of a slot (the table read just now).
 void LoadSlot(int index) {
+    ReadSavedGameInfo();  // for the table as read just now
     const SavedGameSlot s = SavedGames[index];
+    const uint32_t record = SavedRecordCheck(s);
+    const int64_t savedAt = SavedGameInfo[index].savedAt;
     const int32_t previousType = GameType;
     GameType = s.gameType;
     GameRecorder.Finish(REPLAY_END_LOADED);  // the game in progress, if any, ends here
@@ -199,7 +212,7 @@ void LoadSlot(int index) {
     Player.lives = s.lives;
     LevelStartSnapshot.score = s.score;
     LevelStartSnapshot.lives = s.lives;
-    GameRecorder.Begin(1);
+    GameRecorder.Begin(1, record, savedAt);  // the save it came from: its replay joins this one
     ClearHudCaptions();
 }
 
