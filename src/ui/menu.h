@@ -168,6 +168,10 @@ public:
     // The keys belong to something else for now (a name being typed): no
     // focus is shown and keys are not taken.
     bool keysOff = false;
+    // The focus has its look for the mouse too (the message box: where
+    // Enter goes is always shown). Other menus show it only on the keys, so
+    // a mouse player sees them exactly as the pointer's hover makes them.
+    bool showFocusAlways = false;
 
 private:
     const MenuText* FindText(const char* name) const;

@@ -61,7 +61,11 @@ void PlayClick() {
 
 }  // namespace
 
-bool LoadMessageBox() { return MenuMessageBox.Load("menu-message.xml"); }
+bool LoadMessageBox() {
+    const bool loaded = MenuMessageBox.Load("menu-message.xml");
+    MenuMessageBox.showFocusAlways = true;  // where Enter goes, also for a mouse player
+    return loaded;
+}
 
 void ShowNotice(const char* line1, const char* line2, const char* line3, BoxAnswer onClose) {
     Open(false, line1, line2, line3, onClose, onClose);
