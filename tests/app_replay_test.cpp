@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,7 @@
 #include "support/temp_dir.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
+#include "ui/texts.h"
 
 namespace fs = std::filesystem;
 
@@ -425,6 +427,86 @@ TEST_F(AppReplayTest, AHighScoreOfAGameOverASaveAndItsLoadIsWatchedWhole) {
     for (int i = 0; i < 20000 && Watching(); ++i) Frame();
     EXPECT_EQ(Score, finalScore);
     EXPECT_STREQ(WatchNote(), "");
+}
+
+// Watching, the band with the caption lies between the HUD's bar and the
+// board, at every frame of the game: the board, and its nearest rows where
+// the player mostly is, stay in sight. On the high-score screen the Watch
+// button shows the keys' focus as the pointer's hover, its label lit and
+// within the button in both languages.
+TEST_F(AppReplayTest, TheReplayBandLeavesTheBoardInSightAndWatchShowsItsFocus) {
+    Start();
+    StartGame(1);
+    PlayFor(6);
+    Key(Vk::Escape);
+    Click(MenuPause, "procEnd");
+    Click(MenuMessageBox, "procYes");
+    EndScreenToItsEnd();
+    ASSERT_EQ(CurrentScreen, SCREEN_HIGH_SCORES);
+    Type("Bo");
+    Key(Vk::Return);
+    Frame();
+    const MenuButton* watch = Find(MenuHighScores, "btnWatch1");
+    ASSERT_TRUE(watch && !watch->hidden);
+    EXPECT_GE(watch->width, 0.11f);
+    auto* dev = static_cast<RecordingDevice*>(app->GetDevice());
+    // the colours of the label's glyphs
+    auto labelColours = [&]() {
+        dev->draws.clear();
+        Frame();
+        std::vector<Color> colours;
+        for (const RecordedDraw& d : dev->draws) {
+            if (d.screen.size() != 4 || d.colours.empty()) continue;
+            const float x = (d.screen[0].x + d.screen[3].x) / 2 / 800, y = (d.screen[0].y + d.screen[3].y) / 2 / 600;
+            // (the button's own image is not a glyph)
+            if (std::abs(y - watch->yc) < watch->height / 3 && std::abs(x - watch->xc) < watch->width / 3 &&
+                d.texture && static_cast<RecordedTexture*>(d.texture)->name.find("button") == std::string::npos)
+                colours.push_back(d.colours[0]);
+        }
+        return colours;
+    };
+    std::vector<Color> plain = labelColours();
+    ASSERT_FALSE(plain.empty());
+    for (Color c : plain) EXPECT_EQ(c, 0xFFFFFFFFu);
+    for (int i = 0; i < 4 && apptest::Driver::Focused(MenuHighScores) != "btnWatch1"; ++i) Key(Vk::Down);
+    ASSERT_EQ(apptest::Driver::Focused(MenuHighScores), "btnWatch1");
+    for (Color c : labelColours()) EXPECT_EQ(c, kWatchLabelLit);
+    for (const char* language : {"ENGLISH", "DEUTSCH"}) {
+        LanguageName = language;
+        const float size = WatchLabelSize(*watch);
+        EXPECT_GE(size, watch->height * 0.6f) << language;
+        EXPECT_LE(TextWidth("Watch", size), watch->width - watch->height * 0.9f + 1e-4f) << language;
+    }
+    LanguageName = "ENGLISH";
+
+    Key(Vk::Return);
+    ASSERT_TRUE(Watching());
+    const WatchBand band = WatchBandPlace();
+    const float bandTop = (band.y - band.height / 2) * 600, bandBottom = (band.y + band.height / 2) * 600;
+    // the board: the slab and the blocks, drawn as meshes of hundreds of vertices
+    float boardTop = 600;
+    int frames = 0;
+    while (Watching() && frames < 5000) {
+        dev->draws.clear();
+        Frame();
+        ++frames;
+        // the view of play (the camera of a level's start and end looks from
+        // higher up; a life lost, the player comes back through the air)
+        if (CurrentScreen != SCREEN_PLAYING || LevelIntro != 1 || LevelOutro != 1 || CameraLift > 0.01f ||
+            Respawn != 1)
+            continue;
+        for (const RecordedDraw& d : dev->draws) {
+            if (d.format != VertexFormat::Mesh) continue;
+            for (const Vec4& v : d.screen) {
+                if (v.x < 0 || v.x >= 800 || v.y < 0 || v.z < 0 || v.z > 1 || v.w <= 0) continue;  // in sight
+                if (d.screen.size() >= 300) boardTop = std::min(boardTop, v.y);
+            }
+        }
+    }
+    ASSERT_GT(frames, 10);
+    ASSERT_LT(boardTop, 600.0f) << "no board drawn";
+    EXPECT_LE(bandBottom, boardTop) << "the band covers the board";
+    EXPECT_GE(bandTop, 0.075f * 600);  // below the HUD's values
 }
 
 TEST_F(AppReplayTest, ADamagedOrForeignReplayIsNotWatched) {

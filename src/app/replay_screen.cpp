@@ -19,6 +19,7 @@
 #include "ui/menu.h"
 #include "ui/menus.h"
 #include "ui/sprite_manager.h"
+#include "ui/texts.h"
 
 namespace {
 
@@ -248,15 +249,25 @@ void WatchMessage(uint32_t message, uint32_t p1, int32_t) {
     }
 }
 
+WatchBand WatchBandPlace() { return WatchBand{0.5f, 0.118f, 0.56f, 0.07f}; }
+
 void DrawWatchCaption() {
     if (!g.on) return;
     const char* caption = g.paused ? kTextPaused : g.speed > 1 ? kTextFast : kTextReplay;
-    // on a band like the HUD's, between the freeze and shield read-outs
+    // On a band like the HUD's, right under the HUD's bar, over the sky
+    // beyond the board: the board's nearest rows, where the player mostly
+    // is, stay in sight.
+    const WatchBand b = WatchBandPlace();
     if (Texture* band = Sprites.GetTexture("Graphics\\menu\\hud_bar.tga"))
-        Sprites.DrawSprite(band, 0.5f, 0.94f, 0.56f, 0.12f, 0, 0, 1, 1, 0xFFFFFFFF, SPRITE_BLEND);
-    Sprites.DrawString(0.5f, 0.92f, 0.045f, 0xFFFFE080, TEXT_CENTRE, caption);
-    Sprites.DrawString(0.5f, 0.968f, 0.026f, 0xFFFFFFFF, TEXT_CENTRE, kTextKeys);
-    if (WatchNote()[0]) Sprites.DrawString(0.5f, 0.85f, 0.03f, 0xFFFFC080, TEXT_CENTRE, kTextStartsAtLoad);
+        Sprites.DrawSprite(band, b.x, b.y, b.width, b.height, 0, 0, 1, 1, 0xFFFFFFFF, SPRITE_BLEND);
+    Sprites.DrawString(b.x, b.y - 0.014f, 0.036f, 0xFFFFE080, TEXT_CENTRE, caption);
+    Sprites.DrawString(b.x, b.y + 0.019f, 0.022f, 0xFFFFFFFF, TEXT_CENTRE, kTextKeys);
+    if (WatchNote()[0]) {
+        float size = 0.026f;
+        const float w = TextWidth(kTextStartsAtLoad, size);
+        if (w > 0.94f) size *= 0.94f / w;  // a long translation stays on the screen
+        Sprites.DrawString(b.x, b.y + b.height / 2 + 0.022f, size, 0xFFFFC080, TEXT_CENTRE, kTextStartsAtLoad);
+    }
 }
 
 const char* WatchNote() { return g.on && g.startsAtLoad && g.watched < kNoteSeconds ? kTextStartsAtLoad : ""; }
@@ -284,11 +295,24 @@ void UpdateWatchButtons() {
         }
 }
 
+float WatchLabelSize(const MenuButton& b) {
+    // within the button's straight part, in every language
+    float size = b.height * 0.8f;
+    const float room = b.width - b.height * 0.9f;
+    const float w = TextWidth(kTextWatch, size);
+    if (w > room && room > 0) size *= room / w;
+    return size;
+}
+
 void DrawWatchLabels() {
+    const int focus = MenuHighScores.Focus();
     for (int place = 1; place <= kScoreEntries; ++place) {
         const MenuButton* b = WatchButton(place);
         if (!b || b->hidden) continue;
-        Sprites.DrawString(b->xc, b->yc, b->height * 0.75f, b->over ? 0xFFFFE080 : 0xFFFFFFFF, TEXT_CENTRE,
+        // lit as the button is: under the pointer, or with the keys' focus
+        const bool lit = MenuKeysActive() ? focus == static_cast<int>(b - MenuHighScores.buttons.data())
+                                          : b->over != 0;
+        Sprites.DrawString(b->xc, b->yc, WatchLabelSize(*b), lit ? kWatchLabelLit : 0xFFFFFFFF, TEXT_CENTRE,
                            kTextWatch);
     }
     if (!g_problem.empty() && plat::Milliseconds() < g_problemUntil)

@@ -599,8 +599,13 @@ void CMenu::Draw() {
         sm.GetTextureSize(thumbSized, tw, th);
         s.thumbWidth = SafeDiv(static_cast<float>(tw), fw);
         s.thumbHeight = SafeDiv(static_cast<float>(th), fh);
-        sm.DrawSprite(thumb, s.xc - s.trackWidth / 2 + s.value * s.trackWidth, s.yc, s.thumbWidth, s.thumbHeight,
-                      0, 0, 1, 1, kWhite, SPRITE_BLEND | SPRITE_PIXEL_EXACT);
+        // the thumb's centre follows the value along the track, and stops
+        // half a thumb short of each end: at 0 and 1 it stays on the track
+        float thumbX = s.xc - s.trackWidth / 2 + s.value * s.trackWidth;
+        const float inset = (s.trackWidth - s.thumbWidth) / 2;
+        if (inset > 0) thumbX = std::clamp(thumbX, s.xc - inset, s.xc + inset);
+        sm.DrawSprite(thumb, thumbX, s.yc, s.thumbWidth, s.thumbHeight, 0, 0, 1, 1, kWhite,
+                      SPRITE_BLEND | SPRITE_PIXEL_EXACT);
     }
 }
 
