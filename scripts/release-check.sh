@@ -143,6 +143,8 @@ if [ -z "$started" ]; then
   echo "the game $status; what it said:"
   sed 's/^/  | /' "$work/game.out"
   [ -f "$folder/applog.htm" ] && { echo "its log:"; sed -e 's/<BR>/\n/g; s/<[^>]*>//g' "$folder/applog.htm" | grep -v '^\s*$' | tail -15 | sed 's/^/  | /'; }
+  mkdir -p "$(dirname "$shot")"
+  import -display ":$display" -window root "$shot" && echo "the display then: $shot"
   [ -f "$game_pid_file" ] && kill -KILL "$(cat "$game_pid_file")" 2>/dev/null || true
   fail "the installed game did not reach its main menu"
 fi
