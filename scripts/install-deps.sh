@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
-# "install-deps.sh deb" adds what building and checking the Debian package needs.
+# "install-deps.sh deb" adds what building and checking the Debian package needs;
+# "install-deps.sh release" also what scripts/release-check.sh needs.
 set -u
 pkgs=(build-essential cmake pkg-config
   libsdl2-dev libepoxy-dev libsdl2-image-dev libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont
@@ -8,7 +9,10 @@ pkgs=(build-essential cmake pkg-config
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri xdotool
   desktop-file-utils appstream man-db x11-utils)
-if [ "${1:-}" = deb ]; then pkgs+=(debhelper dpkg-dev fakeroot lintian); fi
+case "${1:-}" in
+  deb) pkgs+=(debhelper dpkg-dev fakeroot lintian) ;;
+  release) pkgs+=(debhelper dpkg-dev fakeroot lintian mmdebstrap imagemagick) ;;
+esac
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "platform/window_script.h"
+#include "scene/hud.h"
 #include "scene/meshes.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
@@ -310,7 +311,7 @@ TEST_F(AppFlowTest, EndScreenMovesOnAfterThreeSeconds) {
     }
 }
 
-TEST_F(AppFlowTest, PauseMenuEndOffersTheScore) {
+TEST_F(AppFlowTest, PauseMenuEndAsksThenEndsAsAGameOverAndOffersTheScore) {
     Start();
     StartGame(3);
     Frame(1);
@@ -318,9 +319,44 @@ TEST_F(AppFlowTest, PauseMenuEndOffersTheScore) {
     Key('P');
     ASSERT_EQ(CurrentScreen, SCREEN_PAUSE);
     Click(MenuPause, "procEnd");
+    ASSERT_TRUE(MessageBoxIsQuestion());  // a game cannot be taken back
+    EXPECT_STREQ(MessageBoxLine(0), "End this game?");
+    EXPECT_STREQ(MessageBoxLine(1), "Final score: 777");
+    Click(MenuMessageBox, "procNo");
+    EXPECT_EQ(CurrentScreen, SCREEN_PAUSE);
+    EXPECT_EQ(Score, 777u);
+
+    Click(MenuPause, "procEnd");
+    Click(MenuMessageBox, "procYes");
+    // the end screen, as a lost last life gives it: the caption grows in, the final score below
+    ASSERT_EQ(CurrentScreen, SCREEN_GAME_END);
+    EXPECT_EQ(GameCompleted, 0);
+    Frame(1.2f);
+    HudTexts texts;
+    CollectEndTexts(texts);
+    ASSERT_GE(texts.count, 2);
+    EXPECT_STREQ(texts.items[0].text.c_str(), "Game Over");
+    EXPECT_GT(EndFade, 0.0f);
+    EXPECT_LT(EndFade, 0.5f);  // growing, not there at once
+    EXPECT_STREQ(texts.items[1].text.c_str(), "Final score: 777");
+    Frame(3.9f);
+    EXPECT_EQ(CurrentScreen, SCREEN_GAME_END);
+    Frame(4.1f);
     EXPECT_EQ(CurrentScreen, SCREEN_HIGH_SCORES);
     EXPECT_EQ(HighScores.currentTable, 2);
     EXPECT_EQ(HighScores.Entry(2, 0).score, 777u);
+    EXPECT_EQ(HighScores.nameEntry, 1);
+
+    // a score that does not enter goes to the main menu the same way
+    StartGame(1);
+    Frame(5);
+    Score = 0;
+    Key('P');
+    Click(MenuPause, "procEnd");
+    Click(MenuMessageBox, "procYes");
+    ASSERT_EQ(CurrentScreen, SCREEN_GAME_END);
+    Frame(8.1f);
+    EXPECT_EQ(CurrentScreen, SCREEN_MAIN_MENU);
 }
 
 TEST_F(AppFlowTest, HighScoreButtons) {
@@ -376,6 +412,7 @@ TEST_F(AppFlowTest, SaveThenLoadRestartsTheLevelWithItsScoreAndLives) {
     ASSERT_EQ(WriteSavedGames(), 1);
 
     Click(MenuPause, "procEnd");
+    Click(MenuMessageBox, "procYes");
     CurrentScreen = SCREEN_MAIN_MENU;
     GameType = 1;
     Click(MenuMain, "procLoadGame");

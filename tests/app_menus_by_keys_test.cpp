@@ -117,6 +117,11 @@ TEST_F(MenusByKeys, EscOnEveryScreen) {
     game.Key(Vk::Escape);
     game.Key(Vk::Up);  // End Game, round from the top
     game.Key(Vk::Return);
+    ASSERT_TRUE(MessageBoxIsQuestion());
+    game.Key(Vk::Left);  // "Yes"
+    game.Key(Vk::Return);
+    ASSERT_EQ(CurrentScreen, SCREEN_GAME_END);
+    game.Frame(6);  // the end screen's 3 seconds, no score to name
     ASSERT_EQ(CurrentScreen, SCREEN_MAIN_MENU);
     game.Key(Vk::Escape);
     game.Key(Vk::Return);
@@ -286,9 +291,11 @@ TEST_F(MenusByKeys, EachSlotSaysWhatItHoldsInEveryLanguage) {
     // and the slot screen draws them
     CurrentScreen = SCREEN_SLOTS;
     EXPECT_EQ(game.app->OnRender(), kOk);
-    // the game in slot 3 still loads
+    // the game in slot 3 still loads (over the game running: asked first)
     LoadMode = 1;
     game.Click(MenuLoad, "procSlot3");
+    ASSERT_TRUE(MessageBoxIsQuestion());
+    game.Click(MenuMessageBox, "procYes");
     EXPECT_EQ(CurrentScreen, SCREEN_PLAYING);
     EXPECT_EQ(CurrentLevel, 12u);
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,8 @@
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "ui/menus.h"
+#include "ui/message_box.h"
+#include "ui/texts.h"
 
 namespace fs = std::filesystem;
 
@@ -204,6 +207,10 @@ protected:
         CurrentScreen = SCREEN_SELECT_GAME;
         Click(MenuSelectGame, ("procStart" + std::to_string(type)).c_str());
     }
+    // The end screen's 3 seconds, frame by frame.
+    void EndScreenToItsEnd() {
+        for (int i = 0; i < 400 && CurrentScreen == SCREEN_GAME_END; ++i) Frame();
+    }
     // Plays with the bot until the score has grown by `points` (or 3000 frames).
     void PlayFor(uint32_t points) {
         const uint32_t until = Score + points;
@@ -259,7 +266,10 @@ TEST_F(AppReplayTest, AGameEndedFromThePauseMenuIsWatchedFromItsHighScore) {
     ASSERT_GE(score, 12u);
     Key(Vk::Escape);
     Click(MenuPause, "procEnd");
+    EXPECT_TRUE(GameRecorder.Active());  // until the player says Yes
+    Click(MenuMessageBox, "procYes");
     EXPECT_FALSE(GameRecorder.Active());
+    EndScreenToItsEnd();
     ASSERT_EQ(CurrentScreen, SCREEN_HIGH_SCORES);
     const std::vector<std::string> written = Replays();
     ASSERT_EQ(written.size(), 1u);
@@ -340,12 +350,173 @@ TEST_F(AppReplayTest, AGameEndedFromThePauseMenuIsWatchedFromItsHighScore) {
     EXPECT_EQ(FilesOf(dir.Path()), before);
 }
 
+// A game played over a save and its load made the score: Watch plays it
+// whole, from the new game through the saved level's start into the loaded
+// game. With the first part's replay gone it starts at the load, saying so.
+TEST_F(AppReplayTest, AHighScoreOfAGameOverASaveAndItsLoadIsWatchedWhole) {
+    Start();
+    StartGame(1);
+    // the bot plays level 1 to its end; level 2 begins
+    for (int i = 0; i < 20000 && CurrentLevel < 2 && CurrentScreen == SCREEN_PLAYING; ++i) {
+        gametest::HoldDirection(gametest::BotStep());
+        Frame(15 + i % 4);
+    }
+    gametest::HoldDirection(DIR_NONE);
+    ASSERT_EQ(CurrentLevel, 2u) << "the bot did not finish level 1";
+    const uint32_t framesToLevel2 = GameRecorder.Current().end.frames;
+    PlayFor(3);
+    const uint32_t savedScore = static_cast<uint32_t>(LevelStartSnapshot.score);
+    // saved, played on, then loaded (asked first)
+    Key(Vk::Escape);
+    Click(MenuPause, "procSave");
+    Click(MenuSave, "procSlot1");
+    for (int k : {'A', 'N', 'N'}) Key(k);
+    Key(Vk::Return);
+    ASSERT_EQ(CurrentScreen, SCREEN_PAUSE);
+    Click(MenuPause, "procResume");
+    PlayFor(4);
+    Key(Vk::Escape);
+    Click(MenuPause, "procLoad");
+    Click(MenuLoad, "procSlot1");
+    Click(MenuMessageBox, "procYes");
+    ASSERT_EQ(CurrentScreen, SCREEN_PLAYING);
+    ASSERT_EQ(CurrentLevel, 2u);
+    ASSERT_EQ(Score, savedScore);
+    PlayFor(5);
+    const uint32_t finalScore = Score;
+    Key(Vk::Escape);
+    Click(MenuPause, "procEnd");
+    Click(MenuMessageBox, "procYes");
+    EndScreenToItsEnd();
+    ASSERT_EQ(CurrentScreen, SCREEN_HIGH_SCORES);
+    Type("Ann");
+    Key(Vk::Return);
+    Frame();
+    ASSERT_TRUE(WatchShown(1));
+    const std::vector<std::string> files = Replays();
+    ASSERT_EQ(files.size(), 2u);  // the game up to the load, and the loaded game
+    EXPECT_EQ(ReadBack(files[0]).saves.size(), 1u);
+    EXPECT_EQ(ReadBack(files[1]).start.fromSave, 1);
+
+    Click(MenuHighScores, "procWatch1");
+    ASSERT_TRUE(Watching()) << WatchProblem();
+    EXPECT_EQ(CurrentLevel, 1u);  // from the game's start, not from the load
+    EXPECT_EQ(Score, 0u);
+    EXPECT_STREQ(WatchNote(), "");
+    Key(Vk::Right);  // four times as fast
+    bool sawLevel2Start = false;
+    for (int i = 0; i < 20000 && Watching(); ++i) {
+        Frame();
+        if (CurrentLevel == 2 && Score == savedScore && WatchFramesPlayed() >= framesToLevel2) sawLevel2Start = true;
+    }
+    EXPECT_FALSE(Watching());
+    EXPECT_TRUE(sawLevel2Start);
+    EXPECT_STREQ(WatchProblem(), "");  // it went as recorded, through the join
+    EXPECT_EQ(Score, finalScore);
+    EXPECT_EQ(CurrentScreen, SCREEN_HIGH_SCORES);
+
+    // the first part gone: it starts at the load and says so
+    fs::remove("replays/" + files[0]);
+    Frame();
+    Click(MenuHighScores, "procWatch1");
+    ASSERT_TRUE(Watching()) << WatchProblem();
+    EXPECT_EQ(CurrentLevel, 2u);
+    EXPECT_EQ(Score, savedScore);
+    Frame();
+    EXPECT_STREQ(WatchNote(), "This replay begins with a loaded game: the part before it is not kept.");
+    for (int i = 0; i < 20000 && Watching(); ++i) Frame();
+    EXPECT_EQ(Score, finalScore);
+    EXPECT_STREQ(WatchNote(), "");
+}
+
+// Watching, the band with the caption lies between the HUD's bar and the
+// board, at every frame of the game: the board, and its nearest rows where
+// the player mostly is, stay in sight. On the high-score screen the Watch
+// button shows the keys' focus as the pointer's hover, its label lit and
+// within the button in both languages.
+TEST_F(AppReplayTest, TheReplayBandLeavesTheBoardInSightAndWatchShowsItsFocus) {
+    Start();
+    StartGame(1);
+    PlayFor(6);
+    Key(Vk::Escape);
+    Click(MenuPause, "procEnd");
+    Click(MenuMessageBox, "procYes");
+    EndScreenToItsEnd();
+    ASSERT_EQ(CurrentScreen, SCREEN_HIGH_SCORES);
+    Type("Bo");
+    Key(Vk::Return);
+    Frame();
+    const MenuButton* watch = Find(MenuHighScores, "btnWatch1");
+    ASSERT_TRUE(watch && !watch->hidden);
+    EXPECT_GE(watch->width, 0.11f);
+    auto* dev = static_cast<RecordingDevice*>(app->GetDevice());
+    // the colours of the label's glyphs
+    auto labelColours = [&]() {
+        dev->draws.clear();
+        Frame();
+        std::vector<Color> colours;
+        for (const RecordedDraw& d : dev->draws) {
+            if (d.screen.size() != 4 || d.colours.empty()) continue;
+            const float x = (d.screen[0].x + d.screen[3].x) / 2 / 800, y = (d.screen[0].y + d.screen[3].y) / 2 / 600;
+            // (the button's own image is not a glyph)
+            if (std::abs(y - watch->yc) < watch->height / 3 && std::abs(x - watch->xc) < watch->width / 3 &&
+                d.texture && static_cast<RecordedTexture*>(d.texture)->name.find("button") == std::string::npos)
+                colours.push_back(d.colours[0]);
+        }
+        return colours;
+    };
+    std::vector<Color> plain = labelColours();
+    ASSERT_FALSE(plain.empty());
+    for (Color c : plain) EXPECT_EQ(c, 0xFFFFFFFFu);
+    for (int i = 0; i < 4 && apptest::Driver::Focused(MenuHighScores) != "btnWatch1"; ++i) Key(Vk::Down);
+    ASSERT_EQ(apptest::Driver::Focused(MenuHighScores), "btnWatch1");
+    for (Color c : labelColours()) EXPECT_EQ(c, kWatchLabelLit);
+    for (const char* language : {"ENGLISH", "DEUTSCH"}) {
+        LanguageName = language;
+        const float size = WatchLabelSize(*watch);
+        EXPECT_GE(size, watch->height * 0.6f) << language;
+        EXPECT_LE(TextWidth("Watch", size), watch->width - watch->height * 0.9f + 1e-4f) << language;
+    }
+    LanguageName = "ENGLISH";
+
+    Key(Vk::Return);
+    ASSERT_TRUE(Watching());
+    const WatchBand band = WatchBandPlace();
+    const float bandTop = (band.y - band.height / 2) * 600, bandBottom = (band.y + band.height / 2) * 600;
+    // the board: the slab and the blocks, drawn as meshes of hundreds of vertices
+    float boardTop = 600;
+    int frames = 0;
+    while (Watching() && frames < 5000) {
+        dev->draws.clear();
+        Frame();
+        ++frames;
+        // the view of play (the camera of a level's start and end looks from
+        // higher up; a life lost, the player comes back through the air)
+        if (CurrentScreen != SCREEN_PLAYING || LevelIntro != 1 || LevelOutro != 1 || CameraLift > 0.01f ||
+            Respawn != 1)
+            continue;
+        for (const RecordedDraw& d : dev->draws) {
+            if (d.format != VertexFormat::Mesh) continue;
+            for (const Vec4& v : d.screen) {
+                if (v.x < 0 || v.x >= 800 || v.y < 0 || v.z < 0 || v.z > 1 || v.w <= 0) continue;  // in sight
+                if (d.screen.size() >= 300) boardTop = std::min(boardTop, v.y);
+            }
+        }
+    }
+    ASSERT_GT(frames, 10);
+    ASSERT_LT(boardTop, 600.0f) << "no board drawn";
+    EXPECT_LE(bandBottom, boardTop) << "the band covers the board";
+    EXPECT_GE(bandTop, 0.075f * 600);  // below the HUD's values
+}
+
 TEST_F(AppReplayTest, ADamagedOrForeignReplayIsNotWatched) {
     Start();
     StartGame(1);
     PlayFor(3);
     Key(Vk::Escape);
     Click(MenuPause, "procEnd");
+    Click(MenuMessageBox, "procYes");
+    EndScreenToItsEnd();
     ASSERT_EQ(CurrentScreen, SCREEN_HIGH_SCORES);
     Type("Bo");
     Key(Vk::Return);
@@ -398,6 +569,8 @@ TEST_F(AppReplayTest, SavingLoadingAndClosingEachEndARecordingThatReproducesItsG
     Key(Vk::Escape);
     Click(MenuPause, "procLoad");
     Click(MenuLoad, "procSlot1");
+    ASSERT_TRUE(MessageBoxIsQuestion());  // over the running game
+    Click(MenuMessageBox, "procYes");
     ASSERT_EQ(CurrentScreen, SCREEN_PLAYING);
     ASSERT_EQ(Replays().size(), 1u);
     EXPECT_EQ(ReadBack(Replays()[0]).end.reason, REPLAY_END_LOADED);

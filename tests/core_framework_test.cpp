@@ -446,4 +446,66 @@ TEST_F(Framework, DeviceObjectsFailingAreReleasedAndRetriedOnce) {
     EXPECT_TRUE(second.UsingSoftwareRenderer());
 }
 
+// One box says it all, once: a retry on the software renderer that fails
+// as well gives no warning before the error.
+TEST_F(Framework, AStartThatFailsEverywhereSaysItOnceWithWhatToDo) {
+    g_factory.failHardware = true;
+    g_factory.failSoftware = true;
+    TestApp app;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(Failed(app.CreateWindowAndDevice()));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find(": warning: "), std::string::npos) << err;
+    size_t error = err.find(": error: ");
+    ASSERT_NE(error, std::string::npos) << err;
+    EXPECT_EQ(err.find(": error: ", error + 1), std::string::npos) << err;
+    EXPECT_NE(err.find("needs an OpenGL 3.3 driver"), std::string::npos) << err;
+    EXPECT_NE(err.find("Details: the graphics device could not be created: no software device."), std::string::npos)
+        << err;
+}
+
+TEST_F(Framework, TheSoftwareRendererIsToldOnceItRuns) {
+    g_factory.failHardware = true;
+    TestApp app;
+    app.closeAfterFrames = 1;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(app.CreateWindowAndDevice(), kOk);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    size_t warning = err.find(": warning: The graphics driver offers no OpenGL 3.3");
+    ASSERT_NE(warning, std::string::npos) << err;
+    EXPECT_EQ(err.find(": warning: ", warning + 1), std::string::npos) << err;
+    EXPECT_NE(err.find("no hardware device"), std::string::npos) << err;
+    EXPECT_EQ(err.find(": error: "), std::string::npos) << err;
+    EXPECT_EQ(app.RunMessageLoop(), 0);
+}
+
+TEST(StartupFailure, TheTextSaysWhatFailedWhatToDoAndTheDetails) {
+    struct Case {
+        const char* reason;
+        bool noDisplay;
+        const char* head;
+        const char* todo;
+    } cases[] = {
+        {"the window could not be created: Failed loading libGL.so.1: libGL.so.1: cannot open shared object "
+         "file: No such file or directory",
+         false, "the OpenGL library is not installed.", "apt install libgl1 libegl1 libgl1-mesa-dri"},
+        {"the window could not be created: no OpenGL 3.3 core context: GLXBadFBConfig", false,
+         "offers no OpenGL 3.3", "needs an OpenGL 3.3 driver"},
+        {"the graphics device could not be created: OpenGL 3.3 is not available", false, "offers no OpenGL 3.3",
+         "apt install libgl1-mesa-dri"},
+        {"the game could not be initialised (error 0x8007000E)", false, "Quorvale cannot start.", "applog.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::string text = StartupFailureText(c.reason, c.noDisplay);
+        EXPECT_EQ(text.rfind("Quorvale cannot start", 0), 0u) << text;
+        EXPECT_NE(text.find(c.head), std::string::npos) << text;
+        EXPECT_NE(text.find(c.todo), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("\n\nDetails: ") + c.reason + "."), std::string::npos) << text;
+    }
+    // without a display the reason says where to start the game, once
+    const char* noDisplay = "the X display ':9' could not be opened; start the game in a desktop session";
+    EXPECT_EQ(StartupFailureText(noDisplay, true), std::string("Quorvale cannot start: ") + noDisplay + ".");
+}
+
 }  // namespace

@@ -423,4 +423,141 @@ TEST_F(ReplayTest, TheStateHashSeesEveryPartOfTheGame) {
     }
 }
 
+// A game over saves and loads is recorded in parts; joined, they play the
+// whole game: the first part up to where its saved level began (its state
+// checked there), then each loaded game from its save. A part that does not
+// lead to the save the next one loaded is refused or stopped.
+TEST_F(ReplayTest, ThePartsOfAGamePlayedOverItsSavesAndLoadsPlayJoined) {
+    std::vector<Replay> parts;
+    ReplayFinishedHook = [](const Replay& r) { Capture(r); };
+    // the slot screen's load: the level of the save restarted with its score and lives
+    auto load = [](const LevelSnapshot& save, uint32_t record, int64_t savedAt) {
+        GameRecorder.Finish(REPLAY_END_LOADED);
+        GameType = save.gameType;
+        ASSERT_EQ(NewGame(), 1);
+        StartLevel(static_cast<uint32_t>(save.level));
+        Score = static_cast<uint32_t>(save.score);
+        Player.lives = static_cast<uint32_t>(save.lives);
+        LevelStartSnapshot.score = save.score;
+        LevelStartSnapshot.lives = save.lives;
+        GameRecorder.Begin(1, record, savedAt);
+    };
+    // part 1: a game (loaded with lives enough for the bot) that reaches level 2
+    GameType = 1;
+    ASSERT_EQ(NewGame(), 1);
+    StartLevel(1);
+    Score = 321;
+    Player.lives = 40;
+    LevelStartSnapshot.score = 321;
+    LevelStartSnapshot.lives = 40;
+    GameRecorder.Begin(1);
+    std::vector<uint64_t> whole;  // the state after each frame of the game as a player sees it
+    size_t framesToLevel2 = 0;
+    for (int i = 0; i < 40000 && CurrentLevel < 2; ++i) {
+        HoldDirection(BotStep());
+        Frame(16 + i % 3);
+        whole.push_back(GameStateHash());
+    }
+    ASSERT_EQ(CurrentLevel, 2u);
+    framesToLevel2 = whole.size();
+    Frames(40, 17);  // the saved level has begun a while ago
+    const LevelSnapshot save1 = LevelStartSnapshot;
+    GameRecorder.NoteSave(0x5A5A0001u, 1767225600, save1);
+    LevelSnapshot notThisGame = save1;
+    notThisGame.score += 1;
+    GameRecorder.NoteSave(0x5A5A0002u, 1767225601, notThisGame);  // not a level start of this game: no mark
+    Frames(300, 16);  // played on after the save, which the joined game leaves out
+    // part 2: that save loaded; saved again at once (at its start), and loaded again
+    load(save1, 0x5A5A0001u, 1767225600);
+    ASSERT_EQ(g_finishedCount, 1);
+    parts.push_back(g_finished);
+    ASSERT_EQ(parts[0].saves.size(), 1u);
+    EXPECT_EQ(parts[0].saves[0].level, 2u);
+    const LevelSnapshot save2 = LevelStartSnapshot;
+    GameRecorder.NoteSave(0x5A5A0003u, 1767225700, save2);
+    load(save2, 0x5A5A0003u, 1767225700);
+    parts.push_back(g_finished);
+    EXPECT_EQ(parts[1].end.frames, 0u);
+    ASSERT_EQ(parts[1].saves.size(), 1u);
+    EXPECT_EQ(parts[1].saves[0].events, 0u);  // saved at its very start
+    // part 3 plays on to where the window closed
+    for (int i = 0; i < 500 && CurrentScreen == SCREEN_PLAYING; ++i) {
+        HoldDirection(BotStep());
+        Frame(15 + i % 4);
+        whole.push_back(GameStateHash());
+    }
+    HoldDirection(DIR_NONE);
+    GameRecorder.Finish(REPLAY_END_CLOSED);
+    parts.push_back(g_finished);
+    ASSERT_NE(SaveMarkOf(parts[0], parts[1]), nullptr);
+    ASSERT_NE(SaveMarkOf(parts[1], parts[2]), nullptr);
+    EXPECT_EQ(SaveMarkOf(parts[0], parts[2]), nullptr);
+
+    // joined: part 1's frames to its level 2 start, then part 3's; the state at every frame
+    Disturb();
+    CReplayPlayback playback;
+    std::string why;
+    ASSERT_TRUE(playback.BeginJoined(parts, why)) << why;
+    EXPECT_EQ(playback.PartCount(), 3u);
+    EXPECT_EQ(Score, 321u);  // from the start of the first part
+    size_t frame = 0;
+    int joins = 0;
+    while (!playback.Done()) {
+        const uint8_t kind = playback.Peek()->kind;
+        ASSERT_TRUE(playback.Step(why)) << why << " at frame " << frame;
+        if (kind == REPLAY_JOIN) {
+            ++joins;
+            EXPECT_EQ(frame, framesToLevel2);  // both joins come at the level 2 start
+            EXPECT_EQ(CurrentLevel, 2u);
+            EXPECT_EQ(Score, static_cast<uint32_t>(save1.score));
+        }
+        if (kind != REPLAY_FRAME) continue;
+        ASSERT_LT(frame, whole.size());
+        ASSERT_EQ(GameStateHash(), whole[frame]) << "frame " << frame;
+        ++frame;
+    }
+    EXPECT_EQ(joins, 2);
+    EXPECT_EQ(frame, whole.size());
+    EXPECT_EQ(playback.Frames(), whole.size());
+    EXPECT_TRUE(playback.Reproduced(why)) << why;
+
+    // parts that do not join are refused; a part that does not reach its save stops there
+    struct Case {
+        const char* what;
+        void (*change)(std::vector<Replay>&);
+        bool refused;
+    } cases[] = {
+        {"another save's time", [](std::vector<Replay>& p) { p[2].start.savedAt += 1; }, true},
+        {"the save's level start elsewhere", [](std::vector<Replay>& p) { p[0].saves[0].score += 5; }, true},
+        {"not in the order played", [](std::vector<Replay>& p) { std::swap(p[0], p[1]); }, true},
+        {"another state where the saved level began", [](std::vector<Replay>& p) { p[0].saves[0].stateHash ^= 1; },
+         false},
+        {"the saved level begun one frame late", [](std::vector<Replay>& p) { p[0].saves[0].events += 1; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Replay> p = parts;
+        c.change(p);
+        ResetAll();
+        CReplayPlayback bad;
+        why.clear();
+        if (c.refused) {
+            EXPECT_FALSE(bad.BeginJoined(p, why));
+            EXPECT_EQ(bad.Refusal(), REPLAY_REFUSED_START);
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        ASSERT_TRUE(bad.BeginJoined(p, why)) << why;
+        bool stopped = false;
+        while (!bad.Done())
+            if (!bad.Step(why)) {
+                stopped = true;
+                break;
+            }
+        EXPECT_TRUE(stopped);
+        EXPECT_NE(why.find("does not reach the saved game"), std::string::npos) << why;
+        EXPECT_EQ(bad.Part(), 0u);
+    }
+}
+
 }  // namespace

@@ -170,6 +170,85 @@ TEST(ReplayFormat, ReadsBackEveryEventToTheBit) {
     EXPECT_EQ(EncodeReplay(back), bytes);
 }
 
+// A game with saves (or loaded from one) carries the save links: format 2.
+// One without is written as format 1 byte for byte as before, and format 1
+// files read as they always did.
+TEST(ReplayFormat, SaveLinksAreFormatTwoAndAGameWithoutThemStaysFormatOne) {
+    const Replay plain = Sample();
+    const std::vector<uint8_t> one = EncodeReplay(plain);
+    EXPECT_EQ(one[4], 1);
+    Replay linked = Sample();
+    linked.start.savedRecord = 0x89ABCDEFu;
+    linked.start.savedAt = 1767225600;
+    for (uint32_t i = 0; i < 3; ++i) {
+        ReplaySaveMark m;
+        m.record = 0x1000u + i;
+        m.savedAt = 1767225700 + i;
+        m.events = 5 + 10 * i;
+        m.stateHash = 0xABCDEF0123456789ull ^ i;
+        m.gameType = 2;
+        m.level = 4 + i;
+        m.score = 1234 + 100 * i;
+        m.lives = 2;
+        linked.saves.push_back(m);
+    }
+    const std::vector<uint8_t> two = EncodeReplay(linked);
+    EXPECT_EQ(two[4], 2);
+    EXPECT_EQ(two.size(), one.size() + 16 + 3 * 37);
+    Replay back;
+    std::string why;
+    ASSERT_TRUE(DecodeReplay(two.data(), two.size(), back, why)) << why;
+    ExpectSame(linked, back);
+    EXPECT_EQ(back.start.savedRecord, 0x89ABCDEFu);
+    EXPECT_EQ(back.start.savedAt, 1767225600);
+    ASSERT_EQ(back.saves.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const ReplaySaveMark &a = linked.saves[i], &b = back.saves[i];
+        EXPECT_EQ(a.record, b.record);
+        EXPECT_EQ(a.savedAt, b.savedAt);
+        EXPECT_EQ(a.events, b.events);
+        EXPECT_EQ(a.stateHash, b.stateHash);
+        EXPECT_EQ(a.gameType, b.gameType);
+        EXPECT_EQ(a.level, b.level);
+        EXPECT_EQ(a.score, b.score);
+        EXPECT_EQ(a.lives, b.lives);
+    }
+    EXPECT_EQ(EncodeReplay(back), two);
+    // every cut and every flipped bit of the links is refused too
+    for (size_t n = 0; n < two.size(); ++n) {
+        Replay out;
+        ASSERT_FALSE(DecodeReplay(two.data(), n, out, why)) << "cut at " << n;
+    }
+    for (size_t i = kHeader - 8; i < kHeader - 8 + 16 + 3 * 37; ++i) {
+        std::vector<uint8_t> b = two;
+        b[i] ^= 0x40;
+        Replay out;
+        ASSERT_FALSE(DecodeReplay(b.data(), b.size(), out, why)) << "byte " << i;
+    }
+    // links no game can make, behind a sound checksum
+    struct Case {
+        const char* what;
+        void (*change)(Replay&);
+    } cases[] = {
+        {"a save of another game type", [](Replay& r) { r.saves[1].gameType = 3; }},
+        {"a save without a time", [](Replay& r) { r.saves[0].savedAt = 0; }},
+        {"a save of level 0", [](Replay& r) { r.saves[2].level = 0; }},
+        {"a save without lives", [](Replay& r) { r.saves[2].lives = 0; }},
+        {"a save beyond the events", [](Replay& r) { r.saves[2].events = static_cast<uint32_t>(r.events.size()) + 1; }},
+        {"a new game loaded from a save", [](Replay& r) { r.start.fromSave = 0; }},
+        {"a save loaded without its time", [](Replay& r) { r.start.savedAt = -5; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Replay r = linked;
+        c.change(r);
+        const std::vector<uint8_t> b = EncodeReplay(r);
+        Replay out;
+        EXPECT_FALSE(DecodeReplay(b.data(), b.size(), out, why));
+        EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+    }
+}
+
 TEST(ReplayFormat, AFrameOfPlayTakesTwoBytes) {
     Replay r = Sample();
     r.events.clear();
@@ -233,7 +312,7 @@ TEST(ReplayFormat, WhatASoundChecksumCannotMakeRightIsRefusedToo) {
         return Resealed(b);
     };
     std::vector<Case> cases = {
-        {"a newer format", patched(4, 2)},
+        {"a newer format", patched(4, kReplayFormatVersion + 1)},
         {"game type 0", patched(16, 0)},
         {"game type 4", patched(16, 4)},
         {"from a save 2", patched(17, 2)},
@@ -429,6 +508,107 @@ TEST_F(ReplayFolderTest, OnlyTheGamesOwnFilesAreEverRemoved) {
     EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "my-best-run.qvr"));
     EXPECT_EQ(files.size(), 2u + kReplaysKept);
     EXPECT_TRUE(fs::exists("scores.ini"));
+}
+
+// A game over saves and loads: each part found back from the one after it,
+// the earliest part kept first; the earlier parts of a high-score entry's
+// game are kept with its replay.
+class ReplayChainTest : public ReplayFolderTest {
+protected:
+    // A part of game type 1: a new game, or loaded from the save `from` (made by an earlier part).
+    static Replay Part(const ReplaySaveMark* from, uint32_t score, int64_t saveAt) {
+        Replay r = Finished(1, score);
+        if (from) {
+            r.start.fromSave = 1;
+            r.start.level = from->level;
+            r.start.score = from->score;
+            r.start.lives = from->lives;
+            r.start.savedRecord = from->record;
+            r.start.savedAt = from->savedAt;
+        }
+        if (saveAt) {
+            ReplaySaveMark m;
+            m.record = static_cast<uint32_t>(saveAt * 7);
+            m.savedAt = saveAt;
+            m.events = 1;
+            m.level = 2 + static_cast<uint32_t>(saveAt % 5);
+            m.score = score;
+            m.lives = 2;
+            r.saves.push_back(m);
+        }
+        return r;
+    }
+};
+
+TEST_F(ReplayChainTest, AGameIsFoundBackThroughItsLoadsToItsEarliestPartKept) {
+    const Replay a = Part(nullptr, 40, 1767225601);
+    const Replay b = Part(&a.saves[0], 90, 1767225702);
+    const Replay c = Part(&b.saves[0], 150, 0);
+    const std::string fa = SaveGameReplay(a), other = SaveGameReplay(Part(nullptr, 10, 1767225999));
+    const std::string fb = SaveGameReplay(b), fc = SaveGameReplay(c);
+    ReplayChain chain;
+    std::string why;
+    ASSERT_TRUE(ReadReplayChain(ReplayPath(fc).c_str(), chain, why)) << why;
+    ASSERT_EQ(chain.parts.size(), 3u);
+    EXPECT_EQ(chain.files, (std::vector<std::string>{fa, fb, fc}));
+    EXPECT_EQ(chain.parts[0].end.score, 40u);
+    EXPECT_EQ(chain.parts[2].end.score, 150u);
+    EXPECT_FALSE(chain.startsAtLoad);
+    // a part's own replay has no earlier part
+    ASSERT_TRUE(ReadReplayChain(ReplayPath(fa).c_str(), chain, why));
+    EXPECT_EQ(chain.parts.size(), 1u);
+    EXPECT_FALSE(chain.startsAtLoad);
+
+    // the first part gone (or damaged): the game starts at the load, and says so
+    fs::remove("replays/" + fa);
+    ASSERT_TRUE(ReadReplayChain(ReplayPath(fc).c_str(), chain, why));
+    EXPECT_EQ(chain.files, (std::vector<std::string>{fb, fc}));
+    EXPECT_TRUE(chain.startsAtLoad);
+    {
+        std::FILE* f = std::fopen(("replays/" + fb).c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 30, SEEK_SET);
+        std::fputc(0x5A, f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(ReadReplayChain(ReplayPath(fc).c_str(), chain, why));
+    EXPECT_EQ(chain.files, (std::vector<std::string>{fc}));
+    EXPECT_TRUE(chain.startsAtLoad);
+    // a save whose time is not known cannot be found back
+    Replay unknown = Part(&b.saves[0], 70, 0);
+    unknown.start.savedAt = 0;
+    unknown.start.savedRecord = 0;
+    const std::string fu = SaveGameReplay(unknown);
+    ASSERT_TRUE(ReadReplayChain(ReplayPath(fu).c_str(), chain, why));
+    EXPECT_EQ(chain.parts.size(), 1u);
+    EXPECT_TRUE(chain.startsAtLoad);
+    // the file itself unreadable: no chain
+    EXPECT_FALSE(ReadReplayChain(ReplayPath("none.qvr").c_str(), chain, why));
+    (void)other;
+}
+
+TEST_F(ReplayChainTest, TheEarlierPartsOfAnEntrysGameAreKeptWithIt) {
+    const Replay a = Part(nullptr, 40, 1767225601);
+    const std::string fa = SaveGameReplay(a);
+    const Replay b = Part(&a.saves[0], 90, 1767225702);
+    const std::string fb = SaveGameReplay(b);
+    // the last part makes a high score
+    const std::string fc = SaveGameReplay(Part(&b.saves[0], 900, 0));
+    HighScores.SetTable(0);
+    ASSERT_TRUE(HighScores.Insert(900));
+    NoteScoreOffered(0, HighScores.insertPos, 900);
+    for (const char* p = "Ann"; *p; ++p)
+        HighScores.HandleMessage(nullptr, Msg::Char, static_cast<unsigned char>(*p), 0, 0, 0, 0);
+    HighScores.HandleMessage(nullptr, Msg::KeyDown, 13, 0, 0, 0, 0);
+    ASSERT_EQ(ReplayOfEntry(0, 0), ReplayPath(fc));
+    for (int i = 0; i < 30; ++i) Play(0, "");  // many games later
+    const std::vector<std::string> files = Files();
+    EXPECT_EQ(files.size(), 23u);
+    for (const std::string& f : {fa, fb, fc}) EXPECT_TRUE(std::binary_search(files.begin(), files.end(), f)) << f;
+    // the entry cleared: its parts go with the next game's
+    HighScores.Clear();
+    Play(0, "");
+    for (const std::string& f : {fa, fb, fc}) EXPECT_FALSE(fs::exists("replays/" + f)) << f;
 }
 
 TEST_F(ReplayFolderTest, AFolderThatCannotBeMadeLosesOnlyTheReplay) {

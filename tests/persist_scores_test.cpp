@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "core/shell.h"
+#include "gfx/device_record.h"
 #include "persist/scores.h"
 #include "platform/window.h"
+#include "support/data_set.h"
+#include "ui/sprite_manager.h"
+#include "ui/texts.h"
 
 namespace {
 
@@ -209,6 +215,44 @@ TEST_F(ScoresTest, DamagedOrMissingFileStartsAnEmptyTable) {
     }
     CScores s;
     EXPECT_FALSE(s.Load());
+}
+
+// While a name is typed its row shows a text cursor after the name, as the
+// save screen does: white, so it shows on the panel, on for half of each
+// second of the game's clock.
+TEST_F(ScoresTest, TheNameBeingTypedHasATextCursorAfterIt) {
+    ASSERT_TRUE(qvtest::LayOutDataSet(dir_, true));  // the font sheet and its widths
+    RecordingDevice dev(800, 600);
+    Sprites.SetDevice(nullptr, &dev);
+    LanguageName = "ENGLISH";
+    Sprites.LoadFont("Graphics\\font01.tga");
+    ASSERT_TRUE(scores_.Insert(50));
+    // The white glyphs drawn in the first row right of where the name ends.
+    auto cursorGlyphs = [&](const char* name, float appTime) {
+        AppTime = appTime;
+        dev.draws.clear();
+        scores_.Draw(0.28f, 0.032f, 0.29f, 0.33f, 0.65f);
+        const float nameEnd = (0.33f + TextWidth(name, 0.032f)) * 800;
+        int n = 0;
+        for (const RecordedDraw& d : dev.draws) {
+            if (d.screen.empty() || d.colours.empty() || d.colours[0] != kNameCursorColour) continue;
+            // the glyph's quad, centred on its cell
+            const float y = (d.screen[0].y + d.screen.back().y) / 2, x = (d.screen[0].x + d.screen.back().x) / 2;
+            if (std::abs(y - 0.32f * 600) < 12 && x > nameEnd && x < nameEnd + 16) ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(cursorGlyphs("", 10.2f), 1);  // before the first letter
+    Type("Ann");
+    EXPECT_EQ(cursorGlyphs("Ann", 10.2f), 1);
+    EXPECT_EQ(cursorGlyphs("Ann", 10.7f), 0);  // the off half of the second
+    EXPECT_EQ(cursorGlyphs("Ann", 11.4f), 1);
+    Key(13);  // named: no cursor any more
+    EXPECT_EQ(cursorGlyphs("Ann", 12.2f), 0);
+    AppTime = 0;
+    LanguageName = "ENGLISH";
+    Sprites.DeleteAllTextures();
+    Sprites.SetDevice(nullptr, nullptr);
 }
 
 }  // namespace

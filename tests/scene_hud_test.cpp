@@ -10,7 +10,12 @@
 #include "scene/hud.h"
 #include "scene/level_geometry.h"
 #include "ui/menus.h"
+#include "support/data_set.h"
+#include "support/temp_dir.h"
 #include "ui/sprite_manager.h"
+#include "ui/texts.h"
+
+#include <algorithm>
 
 using namespace scenetest;
 
@@ -195,6 +200,47 @@ TEST(EndScreen, TextSaysHowTheGameEnded) {
     CollectEndText(t);
     EXPECT_STREQ(t.text.c_str(), "Game Complete");
     ResetGameSession();
+}
+
+// The zoom never makes the end text wider than the window, in any language;
+// where the text fits, its sizes are the zoom's own.
+TEST(EndScreen, TheTextStaysInsideTheWindowAtEveryStepOfItsZoom) {
+    qvtest::TempDir dir;
+    ASSERT_TRUE(qvtest::LayOutDataSet(dir.Path(), true));  // the font sheet and its widths
+    RecordingDevice device(800, 600);
+    Sprites.SetDevice(nullptr, &device);
+    ResetGameSession();
+    float widest = 0;
+    for (const char* language : {"ENGLISH", "DEUTSCH"}) {
+        LanguageName = language;
+        Sprites.LoadFont("Graphics\\font01.tga");
+        for (int completed = 0; completed < 2; ++completed) {
+            GameCompleted = static_cast<uint8_t>(completed);
+            for (int step = 0; step <= 200; ++step) {
+                EndFade = step / 200.0f;
+                HudText t;
+                CollectEndText(t);
+                const float w = TextWidth(t.text.c_str(), t.size);
+                widest = std::max(widest, w);
+                ASSERT_LE(w, kEndTextRoom + 1e-4f) << language << " " << t.text.c_str() << " at " << EndFade;
+                // never bigger than the zoom's own size
+                ASSERT_LE(t.size, EndTextSize(EndFade) + 1e-6f);
+            }
+        }
+    }
+    EXPECT_GT(widest, 0.9f);  // the cap was reached
+    LanguageName = "ENGLISH";
+    GameCompleted = 0;
+    EndFade = 1.0f;  // "Game Over" at rest fits: the zoom's size as it is
+    HudText t;
+    CollectEndText(t);
+    EXPECT_NEAR(t.size, 0.2f, 1e-6);
+    EndFade = 0.25f;
+    CollectEndText(t);
+    EXPECT_NEAR(t.size, 0.15f, 1e-6);
+    ResetGameSession();
+    Sprites.DeleteAllTextures();
+    Sprites.SetDevice(nullptr, nullptr);
 }
 
 class EndScreenDraw : public HudTest {

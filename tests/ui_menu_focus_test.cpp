@@ -237,4 +237,89 @@ TEST_F(MenuFocusTest, OptionWritesThatFailAreCounted) {
     EXPECT_EQ(menu->writeFailures, 2);
 }
 
+// A mouse player sees the menus as the pointer makes them: a click gives
+// the focus (for keys that may follow) but no hover look; that comes when
+// the pointer moves onto the element, and goes when it leaves.
+TEST_F(MenuFocusTest, AClickShowsTheHoverLookOnlyWhenThePointerMovesOntoIt) {
+    Click(560, 120);  // "right" (x 480..640, y 90..150), with no move before
+    EXPECT_EQ(Focused(), "right");
+    EXPECT_FALSE(MenuKeysActive());
+    std::vector<std::string> images = ButtonImages();
+    ASSERT_GE(images.size(), 7u);
+    EXPECT_EQ(images[0], "out.tga");
+    Move(560, 125);
+    EXPECT_EQ(ButtonImages()[0], "over.tga");
+    Move(10, 10);
+    EXPECT_EQ(ButtonImages()[0], "out.tga");
+    // the slider (track 200 pixels wide about x 400, y 360) likewise
+    ButtonImages();  // drawn once: its track has its size
+    Click(450, 360);
+    EXPECT_EQ(Focused(), "Volume");
+    images = ButtonImages();
+    EXPECT_EQ(images[5], "track.tga");
+    Move(455, 360);
+    EXPECT_EQ(ButtonImages()[5], "track_over.tga");
+}
+
+// Elements whose hover images are empty (a data set of the player's own may
+// have them): the pointer draws them as it always did, the keys' focus never
+// hides one or changes its size, and a slider's drag after a click is not missed.
+TEST_F(MenuFocusTest, TheFocusLookNeverHidesAnElementOrChangesItsSize) {
+    uitest::WriteTga("big_over.tga", 40, 30);
+    uitest::WriteFile("bare.xml", R"(<Screen>
+        <Button name="plain" xc="0.3" yc="0.2" stretch="no" action="procPlain" outImg="out.tga"/>
+        <Button name="grows" xc="0.6" yc="0.2" stretch="no" action="procGrows" outImg="out.tga" overImg="big_over.tga"/>
+        <Button name="btnBox" xc="0.5" yc="0.4" width="0.2" height="0.1" action="procBox" outImg="out.tga"
+                outImgChecked="on.tga"/>
+        <Slider name="Bare" xc="0.5" yc="0.6" outSliderImg="track.tga" outThumbImg="out.tga" action="procBare"/>
+        </Screen>)");
+    ASSERT_TRUE(menu->Load("bare.xml"));
+    auto drawn = [&](int button) {  // the texture of draw `button` (one a button while each has an image)
+        dev.draws.clear();
+        menu->Draw();
+        int seen = 0;
+        for (const RecordedDraw& d : dev.draws) {
+            if (seen++ == button) return d.texture ? std::string(static_cast<RecordedTexture*>(d.texture)->name) : "";
+        }
+        return std::string("(not drawn)");
+    };
+    ButtonImages();
+    const float plainWidth = menu->buttons[0].width, growsWidth = menu->buttons[1].width;
+    const float trackWidth = menu->sliders[0].trackWidth;
+    ASSERT_GT(plainWidth, 0.0f);
+    ASSERT_GT(trackWidth, 0.0f);
+
+    Key(Vk::Tab);  // the keys: "plain" shown
+    EXPECT_EQ(Focused(), "plain");
+    EXPECT_EQ(drawn(0), "out.tga");
+    EXPECT_FLOAT_EQ(menu->buttons[0].width, plainWidth);
+    Key(Vk::Tab);  // "grows": its hover image, at its own size
+    EXPECT_EQ(drawn(1), "big_over.tga");
+    EXPECT_FLOAT_EQ(menu->buttons[1].width, growsWidth);
+    Key(Vk::Tab);  // the check box, checked: no hover image for that state
+    menu->buttons[2].checked = 1;
+    EXPECT_EQ(drawn(2), "on.tga");
+    Key(Vk::Tab);  // the slider
+    EXPECT_EQ(Focused(), "Bare");
+    ButtonImages();
+    EXPECT_FLOAT_EQ(menu->sliders[0].trackWidth, trackWidth);
+    EXPECT_GT(menu->sliders[0].thumbWidth, 0.0f);
+
+    // the mouse: a click on the slider, then a drag along it with the button held
+    Click(400, 360);
+    EXPECT_FALSE(MenuKeysActive());
+    ButtonImages();
+    EXPECT_FLOAT_EQ(menu->sliders[0].trackWidth, trackWidth);
+    plat::script::SetKeyHeld(Vk::LButton, true);
+    EXPECT_STREQ(menu->HandleMessage(nullptr, Msg::MouseMove, kMouseLButton, MakePointParam(460, 360), 0, 460, 360),
+                 "procBare");
+    plat::script::SetKeyHeld(Vk::LButton, false);
+    EXPECT_NEAR(menu->sliders[0].value, 0.8f, 0.01f);
+    // and the pointer's hover with no hover image draws nothing, as it always did
+    Move(240, 120);
+    EXPECT_EQ(menu->buttons[0].over, 1);
+    ButtonImages();
+    EXPECT_EQ(menu->buttons[0].width, 0.0f);  // no image, no size
+}
+
 }  // namespace

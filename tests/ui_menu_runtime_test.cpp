@@ -224,6 +224,29 @@ TEST_F(MenuRuntimeTest, SliderTrackAndThumb) {
     EXPECT_FLOAT_EQ(menu->sliders[0].trackWidth, 0.125f);
 }
 
+// At 0 and at 100 % the thumb stays on its track (its centre stops half a
+// thumb short of the ends); in between it is where the value puts it.
+TEST_F(MenuRuntimeTest, TheThumbNeverSticksOutPastItsTrack) {
+    uitest::WriteTga("track.tga", 200, 20);
+    uitest::WriteTga("thumb.tga", 28, 30);
+    LoadXml(R"(><Slider name="s" xc="0.5" yc="0.5" outSliderImg="track.tga" outThumbImg="thumb.tga"/>)");
+    const float left = 0.375f * 800, right = 0.625f * 800;  // the track's ends in pixels
+    struct {
+        float value, centre;  // the thumb's centre (pixels)
+    } cases[] = {{0.0f, left + 14}, {0.03f, left + 14}, {0.5f, 400}, {0.25f, left + 50}, {1.0f, right - 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        menu->sliders[0].value = c.value;
+        dev.ClearLog();
+        menu->Draw();
+        ASSERT_EQ(dev.draws.size(), 2u);
+        const float centre = CentreX(1) * 800;
+        EXPECT_NEAR(centre, c.centre, 0.01f);
+        EXPECT_GE(centre - WidthPx(1) / 2, left - 0.01f);
+        EXPECT_LE(centre + WidthPx(1) / 2, right + 0.01f);
+    }
+}
+
 // ---------------------------------------------------------------- buttons
 
 TEST_F(MenuRuntimeTest, OverlappingButtons) {

@@ -55,8 +55,8 @@ class Menu:
             kw["align"] = align
         self.add("Text", **kw)
 
-    def button(self, name, text, action, xc, yc, w=0.34, h=0.066, small=False):
-        art = "button_small" if small else "button"
+    def button(self, name, text, action, xc, yc, w=0.34, h=0.066, small=False, art=None):
+        art = art or ("button_small" if small else "button")
         self.add("Button", name=name, text=text, action=action, xc=xc, yc=yc, width=w, height=h,
                  outImg=M + art + ".tga", overImg=M + art + "_over.tga")
 
@@ -165,19 +165,21 @@ def high_scores():
     # shown only while a name is typed
     m.text("New high score? Type your name and press Enter.", 0.5, 0.79, 0.028, name="txtNameHint")
     # a Watch button beside each place (the rows of the table the shell draws:
-    # y = 0.28 + place x 0.04); the shell hides those without a replay and
-    # draws their label
+    # y = 0.28 + place x 0.04), as tall as the rows allow; the shell hides
+    # those without a replay and draws their label. Its own art: drawn at
+    # this size, the rim and the focus ring keep their width
     for place in range(1, 11):
         # wide enough for the label in every language ("Ansehen")
-        m.button("btnWatch%d" % place, "", "procWatch%d" % place, 0.783, 0.28 + place * 0.04, w=0.106, h=0.034,
-                 small=True)
+        m.button("btnWatch%d" % place, "", "procWatch%d" % place, 0.778, 0.28 + place * 0.04, w=0.112, h=0.035,
+                 art="button_watch")
     m.button("btnClear", "Clear", "procClear", 0.36, 0.89, w=0.225, h=0.073, small=True)
     m.button("btnClose", "Close", "procClose", 0.64, 0.89, w=0.225, h=0.073, small=True)
     return m
 
 
 def pause():
-    m = Menu("menu-pause.xml", "pause menu", bg="dim.tga")
+    # opens on "Resume" every time (the shell forgets the button used last)
+    m = Menu("menu-pause.xml", "pause menu", bg="dim.tga", focus="btnResume")
     m.image("panel_pause.tga", 0.5, 0.53, 0.4, 0.55)
     title(m, "Paused", y=0.34, size=0.075)
     y = 0.45

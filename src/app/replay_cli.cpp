@@ -73,10 +73,14 @@ bool CheckReplayFile(const char* file) {
 }
 
 bool WatchReplayFile(const char* file) {
-    Replay replay;
-    if (!Load(file, replay)) return false;
+    // with the earlier parts of its game kept in the replays folder
+    ReplayChain chain;
     std::string why;
-    if (!StartWatching(replay, REPLAY_BACK_TO_EXIT, why)) {
+    if (!ReadReplayChain(file, chain, why)) {
+        std::fprintf(stderr, "quorvale: %s: %s\n", file, why.c_str());
+        return false;
+    }
+    if (!StartWatching(std::move(chain.parts), chain.startsAtLoad, REPLAY_BACK_TO_EXIT, why)) {
         std::fprintf(stderr, "quorvale: %s: %s\n", file, why.c_str());
         return false;
     }

@@ -19,6 +19,7 @@
 #include "ui/menu.h"
 #include "ui/menus.h"
 #include "ui/sprite_manager.h"
+#include "ui/texts.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ const char* const kTextPaused = "Replay - paused";
 const char* const kTextFast = "Replay - 4x speed";
 const char* const kTextKeys = "Space: pause   Right arrow: faster   Esc: stop";
 const char* const kTextWatch = "Watch";
+const char* const kTextStartsAtLoad = "This replay begins with a loaded game: the part before it is not kept.";
+// how long the note stays at the start of watching
+constexpr float kNoteSeconds = 6.0f;
 
 struct Watch {
     bool on = false;
@@ -53,6 +57,8 @@ struct Watch {
     bool paused = false;
     int speed = 1;
     float endedAt = -1;   // frame loop time when the last event was played
+    bool startsAtLoad = false;
+    float watched = 0;    // seconds of the frame loop since watching began
     // put back when watching ends
     int32_t gameType = 1;
     uint32_t randomState = 0;
@@ -119,6 +125,10 @@ bool WatchPaused() { return g.paused; }
 int WatchSpeed() { return g.speed; }
 
 bool StartWatching(const Replay& replay, ReplayReturn back, std::string& why) {
+    return StartWatching(std::vector<Replay>{replay}, replay.start.fromSave != 0, back, why);
+}
+
+bool StartWatching(std::vector<Replay> parts, bool startsAtLoad, ReplayReturn back, std::string& why) {
     if (g.on) StopWatching();
     Watch saved;
     saved.gameType = GameType;
@@ -126,11 +136,14 @@ bool StartWatching(const Replay& replay, ReplayReturn back, std::string& why) {
     std::memcpy(saved.trackCounts, TrackPlayCounts, sizeof saved.trackCounts);
     saved.lastMusicCheck = LastMusicCheck;
     saved.appTime = AppTime;
-    if (!g.playback.Begin(replay, why)) return false;
+    const float firstTime = parts.empty() ? 0 : parts.front().start.appTime;
+    if (!g.playback.BeginJoined(std::move(parts), why)) return false;
     g.on = true;
     g.back = back;
     g.lastTime = -1;
-    g.target = replay.start.appTime;
+    g.target = firstTime;
+    g.startsAtLoad = startsAtLoad;
+    g.watched = 0;
     g.paused = false;
     g.speed = 1;
     g.endedAt = -1;
@@ -170,6 +183,7 @@ void WatchUpdate(float time) {
     if (dt < 0) dt = 0;
     if (dt > kLongestStep) dt = kLongestStep;
     g.lastTime = time;
+    g.watched += dt;
 
     // the music goes on as usual; its counts are put back at the end
     if (MusicEnabled && !Midi.IsMidiPlaying() && time - LastMusicCheck > 0.5f) {
@@ -184,6 +198,8 @@ void WatchUpdate(float time) {
         while (!g.playback.Done() && budget > 0) {
             const ReplayEvent* e = g.playback.Peek();
             if (e->kind == REPLAY_FRAME && e->appTime > g.target) break;
+            // the next part (a loaded game) goes on from its own start
+            if (e->kind == REPLAY_JOIN) g.target = e->appTime;
             // a recorded pause is not sat through: the game goes on at once
             if (e->kind == REPLAY_RESUME && e->appTime > g.target) g.target = e->appTime;
             const bool frame = e->kind == REPLAY_FRAME;
@@ -233,15 +249,28 @@ void WatchMessage(uint32_t message, uint32_t p1, int32_t) {
     }
 }
 
+WatchBand WatchBandPlace() { return WatchBand{0.5f, 0.118f, 0.56f, 0.07f}; }
+
 void DrawWatchCaption() {
     if (!g.on) return;
     const char* caption = g.paused ? kTextPaused : g.speed > 1 ? kTextFast : kTextReplay;
-    // on a band like the HUD's, between the freeze and shield read-outs
+    // On a band like the HUD's, right under the HUD's bar, over the sky
+    // beyond the board: the board's nearest rows, where the player mostly
+    // is, stay in sight.
+    const WatchBand b = WatchBandPlace();
     if (Texture* band = Sprites.GetTexture("Graphics\\menu\\hud_bar.tga"))
-        Sprites.DrawSprite(band, 0.5f, 0.94f, 0.56f, 0.12f, 0, 0, 1, 1, 0xFFFFFFFF, SPRITE_BLEND);
-    Sprites.DrawString(0.5f, 0.92f, 0.045f, 0xFFFFE080, TEXT_CENTRE, caption);
-    Sprites.DrawString(0.5f, 0.968f, 0.026f, 0xFFFFFFFF, TEXT_CENTRE, kTextKeys);
+        Sprites.DrawSprite(band, b.x, b.y, b.width, b.height, 0, 0, 1, 1, 0xFFFFFFFF, SPRITE_BLEND);
+    Sprites.DrawString(b.x, b.y - 0.014f, 0.036f, 0xFFFFE080, TEXT_CENTRE, caption);
+    Sprites.DrawString(b.x, b.y + 0.019f, 0.022f, 0xFFFFFFFF, TEXT_CENTRE, kTextKeys);
+    if (WatchNote()[0]) {
+        float size = 0.026f;
+        const float w = TextWidth(kTextStartsAtLoad, size);
+        if (w > 0.94f) size *= 0.94f / w;  // a long translation stays on the screen
+        Sprites.DrawString(b.x, b.y + b.height / 2 + 0.022f, size, 0xFFFFC080, TEXT_CENTRE, kTextStartsAtLoad);
+    }
 }
+
+const char* WatchNote() { return g.on && g.startsAtLoad && g.watched < kNoteSeconds ? kTextStartsAtLoad : ""; }
 
 void UpdateWatchButtons() {
     const int table = ShownTable();
@@ -266,11 +295,24 @@ void UpdateWatchButtons() {
         }
 }
 
+float WatchLabelSize(const MenuButton& b) {
+    // within the button's straight part, in every language
+    float size = b.height * 0.8f;
+    const float room = b.width - b.height * 0.9f;
+    const float w = TextWidth(kTextWatch, size);
+    if (w > room && room > 0) size *= room / w;
+    return size;
+}
+
 void DrawWatchLabels() {
+    const int focus = MenuHighScores.Focus();
     for (int place = 1; place <= kScoreEntries; ++place) {
         const MenuButton* b = WatchButton(place);
         if (!b || b->hidden) continue;
-        Sprites.DrawString(b->xc, b->yc, b->height * 0.75f, b->over ? 0xFFFFE080 : 0xFFFFFFFF, TEXT_CENTRE,
+        // lit as the button is: under the pointer, or with the keys' focus
+        const bool lit = MenuKeysActive() ? focus == static_cast<int>(b - MenuHighScores.buttons.data())
+                                          : b->over != 0;
+        Sprites.DrawString(b->xc, b->yc, WatchLabelSize(*b), lit ? kWatchLabelLit : 0xFFFFFFFF, TEXT_CENTRE,
                            kTextWatch);
     }
     if (!g_problem.empty() && plat::Milliseconds() < g_problemUntil)
@@ -287,18 +329,15 @@ bool WatchAction(const char* action) {
     if (place < 1 || place > kScoreEntries || HighScores.nameEntry) return true;
     const int table = ShownTable();
     const std::string path = ReplayOfEntry(table, place - 1);
-    Replay replay;
+    ReplayChain chain;
     std::string why;
-    std::vector<uint8_t> bytes;
     const char* message = nullptr;
     if (path.empty()) {
         message = kTextNoReplay;
-    } else if (!plat::ReadWholeFile(path.c_str(), bytes)) {
-        why = "the file cannot be read";
-        message = kTextUnreadable;
-    } else if (!DecodeReplay(bytes.data(), bytes.size(), replay, why)) {
-        message = kTextDamaged;
-    } else if (!StartWatching(replay, REPLAY_BACK_TO_HIGH_SCORES, why)) {
+    } else if (!ReadReplayChain(path.c_str(), chain, why)) {
+        // the file itself: unreadable, or not an undamaged replay
+        message = why.find("cannot be read") != std::string::npos ? kTextUnreadable : kTextDamaged;
+    } else if (!StartWatching(std::move(chain.parts), chain.startsAtLoad, REPLAY_BACK_TO_HIGH_SCORES, why)) {
         message = RefusalMessage(g.playback.Refusal());
     }
     if (message) {
@@ -314,7 +353,7 @@ bool WatchAction(const char* action) {
 
 std::vector<const char*> ReplayScreenTexts() {
     return {kTextWentAnotherWay, kTextDamaged, kTextOtherLevels, kTextDoesNotFit, kTextNoReplay, kTextUnreadable,
-            kTextReplay, kTextPaused, kTextFast, kTextKeys, kTextWatch};
+            kTextReplay, kTextPaused, kTextFast, kTextKeys, kTextWatch, kTextStartsAtLoad};
 }
 
 const char* WatchProblem() { return plat::Milliseconds() < g_problemUntil ? g_problem.c_str() : ""; }

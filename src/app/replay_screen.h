@@ -17,8 +17,14 @@ enum ReplayReturn {
 };
 
 // Starts watching; false, with the reason in why, when it cannot be played
-// here (nothing has changed then).
+// here (nothing has changed then). The parts of a game played over saves and
+// loads play joined (CReplayPlayback::BeginJoined); startsAtLoad: the
+// earliest part is a loaded game whose earlier part is gone, which the
+// screen says for a while.
+bool StartWatching(std::vector<Replay> parts, bool startsAtLoad, ReplayReturn back, std::string& why);
 bool StartWatching(const Replay& replay, ReplayReturn back, std::string& why);
+// The note shown now ("" none), for tests.
+const char* WatchNote();
 bool Watching();
 // Ends watching and goes back (the high-score screen, or closes the window).
 void StopWatching();
@@ -27,8 +33,13 @@ void StopWatching();
 void WatchUpdate(float time);
 // The message hook's part while watching (the game itself gets no input).
 void WatchMessage(uint32_t message, uint32_t p1, int32_t p2);
-// The caption over the drawn game.
+// The caption over the drawn game, on a band below the HUD's bar.
 void DrawWatchCaption();
+// Where the band lies: centre and size (screen fractions).
+struct WatchBand {
+    float x, y, width, height;
+};
+WatchBand WatchBandPlace();
 // State of the watching, for tests: paused, speed factor, recorded frames played.
 bool WatchPaused();
 int WatchSpeed();
@@ -43,6 +54,11 @@ extern bool WatchOnlyRun;
 // last message about a replay that could not be watched.
 void UpdateWatchButtons();
 void DrawWatchLabels();
+// The label of a Watch button: its size (kept within the button) and its
+// colour while the pointer or the keys' focus is on it.
+struct MenuButton;
+float WatchLabelSize(const MenuButton& button);
+constexpr uint32_t kWatchLabelLit = 0xFFFFE080u;
 // "procWatch1".."procWatch10": watches that entry's replay. True when the
 // action was one of them.
 bool WatchAction(const char* action);

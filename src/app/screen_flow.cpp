@@ -21,6 +21,7 @@
 #include "persist/replay_file.h"
 #include "persist/saved_games.h"
 #include "persist/scores.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "scene/hud.h"
@@ -179,6 +180,22 @@ void HighScoresAction(const char* a) {
     }
 }
 
+// ---- the pause menu
+
+// "End Game", once the player said Yes: the game ends as a lost last life
+// ends it, with the end screen's caption and final score, and 3 s later the
+// score is offered (OnUpdate).
+void EndConfirmed() {
+    if (CurrentScreen != SCREEN_PAUSE) return;
+    GameRecorder.Finish(REPLAY_END_QUIT);  // ended from the pause menu
+    EndFade = 0;
+    // the fade's own clock starts now: the last frame's reading is as old as the pause
+    EndFadeClock = static_cast<float>(plat::Milliseconds()) * 0.001f;
+    PlayGameSample("gameover.wav");
+    SwitchScreen(SCREEN_GAME_END);
+    EndScreenStart = AppTime;
+}
+
 bool PauseAction(const char* a) {
     if (!std::strcmp(a, "procSave")) { OpenSlots(0); return true; }
     if (!std::strcmp(a, "procLoad")) { OpenSlots(1); return true; }
@@ -186,8 +203,21 @@ bool PauseAction(const char* a) {
         ResumeGame();
         return true;
     }
-    if (!std::strcmp(a, "procEnd")) { OfferScore(); return true; }
+    if (!std::strcmp(a, "procEnd")) {
+        // a game cannot be taken back: the player says so first ("No" has the focus)
+        ShowQuestion("End this game?", ComposeText("Final score: %1", {NumberText(Score).c_str()}).c_str(),
+                     EndConfirmed);
+        return true;
+    }
     return false;
+}
+
+// The pause menu opens on "Resume" every time, whichever button was used
+// the time before (or in an earlier game).
+ScreenId g_screenSeen = SCREEN_MAIN_MENU;
+void FollowScreen() {
+    if (CurrentScreen == SCREEN_PAUSE && g_screenSeen != SCREEN_PAUSE) MenuPause.ResetFocus();
+    g_screenSeen = CurrentScreen;
 }
 
 // Gamepad presses become the keys they stand for: on the menus the d-pad is
@@ -337,7 +367,9 @@ void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint
 }  // namespace
 
 int Game_Application::HandleMessage(WindowHandle window, uint32_t message, uint32_t p1, int32_t p2) {
+    FollowScreen();
     Dispatch(*this, window, message, p1, p2);
+    FollowScreen();
     return CD3DApplication::HandleMessage(window, message, p1, p2);
 }
 

@@ -173,7 +173,17 @@ void CommitSave() {
         ShowNotice("The game could not be saved.", WriteFailureReason(errnum));
         return;
     }
-    WriteSavedGameInfo(slot, plat::CalendarSeconds());  // a failure only loses the date (logged)
+    const int64_t savedAt = plat::CalendarSeconds();
+    // a failure only loses the date (logged), and with it the joining of
+    // the replays of this game and of one loaded from the save
+    if (WriteSavedGameInfo(slot, savedAt)) {
+        LevelSnapshot saved;
+        saved.gameType = s.gameType;
+        saved.level = s.level;
+        saved.score = s.score;
+        saved.lives = s.lives;
+        GameRecorder.NoteSave(SavedRecordCheck(SavedGames[slot]), savedAt, saved);
+    }
     SwitchScreen(SCREEN_PAUSE);
     ShowHudNotice("Game saved");
 }
@@ -181,6 +191,61 @@ void CommitSave() {
 void OverwriteDeclined() {
     EndTyping();
     ReadSlots();  // the old name comes back
+}
+
+// Starts the saved game of a slot (the table read just now).
+void LoadSlot(int index) {
+    ReadSavedGameInfo();  // for the table as read just now
+    const SavedGameSlot s = SavedGames[index];
+    const uint32_t record = SavedRecordCheck(s);
+    const int64_t savedAt = SavedGameInfo[index].savedAt;
+    const int32_t previousType = GameType;
+    GameType = s.gameType;
+    GameRecorder.Finish(REPLAY_END_LOADED);  // the game in progress, if any, ends here
+    if (NewGame() != 1) {  // that campaign's mission file gave no level
+        GameType = previousType;
+        ReadSavedGameInfo();
+        return;
+    }
+    StartLevel(s.level);
+    Score = s.score;
+    Player.lives = s.lives;
+    LevelStartSnapshot.score = s.score;
+    LevelStartSnapshot.lives = s.lives;
+    GameRecorder.Begin(1, record, savedAt);  // the save it came from: its replay joins this one
+    ClearHudCaptions();
+}
+
+// The slot a question about loading over the running game is for.
+int g_loadSlot = -1;
+
+void LoadOverConfirmed() {
+    const int index = g_loadSlot;
+    g_loadSlot = -1;
+    // the file may have changed while the question stood: the slot as it is now
+    if (CurrentScreen != SCREEN_SLOTS || !LoadMode || index < 0 || ReadSavedGames() != 1) return;
+    const SavedGameSlot& s = SavedGames[index];
+    if (s.level <= 0 || !Loadable(s) || static_cast<uint32_t>(s.level) > MissionLevelCount(s.gameType)) {
+        ReadSavedGameInfo();
+        return;
+    }
+    LoadSlot(index);
+}
+
+void LoadOverDeclined() { g_loadSlot = -1; }
+
+void AskToLoadOver(int index) {
+    g_loadSlot = index;
+    char facts[256];
+    DescribeSlot(index, facts, sizeof facts);
+    FixedText<256> what;
+    if (SavedGames[index].name[0]) {
+        what.assign(SavedGames[index].name, kSlotNameBytes);
+        what.append(" \xB7 ");
+    }
+    what.append(facts);
+    ShowQuestion(ComposeText("Load the game in slot %1?", {NumberText(index + 1).c_str()}).c_str(), what.c_str(),
+                 LoadOverConfirmed, LoadOverDeclined, "The game you are playing ends.");
 }
 
 }  // namespace
@@ -194,22 +259,12 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
         int slot = SlotOfAction(action.c_str());
         if (slot && ReadSavedGames() == 1 && SavedGames[slot - 1].level > 0 && Loadable(SavedGames[slot - 1]) &&
             static_cast<uint32_t>(SavedGames[slot - 1].level) <= MissionLevelCount(SavedGames[slot - 1].gameType)) {
-            const SavedGameSlot s = SavedGames[slot - 1];
-            const int32_t previousType = GameType;
-            GameType = s.gameType;
-            GameRecorder.Finish(REPLAY_END_LOADED);  // the game in progress, if any, ends here
-            if (NewGame() != 1) {  // that campaign's mission file gave no level
-                GameType = previousType;
-                ReadSavedGameInfo();
+            if (PreviousScreen != SCREEN_MAIN_MENU) {
+                // a game is running behind this screen: the player says whether it goes
+                AskToLoadOver(slot - 1);
                 return;
             }
-            StartLevel(s.level);
-            Score = s.score;
-            Player.lives = s.lives;
-            LevelStartSnapshot.score = s.score;
-            LevelStartSnapshot.lives = s.lives;
-            GameRecorder.Begin(1);
-            ClearHudCaptions();
+            LoadSlot(slot - 1);
             return;
         }
         if (slot) ReadSavedGameInfo();  // the table was read again

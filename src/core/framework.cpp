@@ -53,7 +53,39 @@ std::string WithCode(const char* what, HResult code) {
     return std::string(what) + buf;
 }
 
+// The loader could not open a library the window needs (SDL opens the
+// OpenGL library only when the window is made).
+bool LibraryMissing(const std::string& error) {
+    return error.find("cannot open shared object file") != std::string::npos;
+}
+
+// The window's reason, said once: SDL's own message may name the window already.
+std::string WindowFailure(const std::string& error) {
+    static const std::string kWhat = "the window could not be created";
+    return error.compare(0, kWhat.size(), kWhat) == 0 ? error : kWhat + ": " + error;
+}
+
 }  // namespace
+
+std::string StartupFailureText(const std::string& reason, bool noDisplay) {
+    // the platform's reason for a missing display says what to do already
+    if (noDisplay) return "Quorvale cannot start: " + reason + ".";
+    std::string head, todo;
+    if (LibraryMissing(reason)) {
+        head = "Quorvale cannot start: the OpenGL library is not installed.";
+        todo = "Install it with the graphics drivers (as root):\napt install libgl1 libegl1 libgl1-mesa-dri";
+    } else if (reason.find("window") != std::string::npos || reason.find("OpenGL") != std::string::npos ||
+               reason.find("graphics device") != std::string::npos) {
+        head = "Quorvale cannot start: the graphics driver offers no OpenGL 3.3, and neither does the "
+               "software renderer.";
+        todo = "The game needs an OpenGL 3.3 driver. Install the driver of your graphics card, or Mesa's "
+               "drivers, which can also draw without one (as root):\napt install libgl1-mesa-dri";
+    } else {
+        head = "Quorvale cannot start.";
+        todo = "The game's log, applog.htm, may tell more.";
+    }
+    return head + "\n\n" + todo + "\n\nDetails: " + reason + ".";
+}
 
 CD3DApplication::CD3DApplication() {
     WindowTitle = "Direct3D Application";
@@ -121,7 +153,7 @@ HResult CD3DApplication::CreateDevice(std::string* error) {
     error->clear();
     device_ = make(UseDepthBuffer != 0, software_, error);
     if (!device_) {
-        if (error->empty()) *error = "the graphics device could not be created";
+        if (error->empty()) *error = "no reason given";
         return kFail;
     }
     return kOk;
@@ -130,8 +162,10 @@ HResult CD3DApplication::CreateDevice(std::string* error) {
 void CD3DApplication::ReleaseDevice() { device_.reset(); }
 
 // Device and device objects; one retry on the software rasterizer when the
-// hardware driver fails.
+// hardware driver fails. The warning comes when the retry worked: told
+// before it, a retry that fails as well would say the same thing twice.
 HResult CD3DApplication::CreateDeviceWithFallback() {
+    std::string firstFailure;
     for (;;) {
         std::string error;
         HResult hr = CreateDevice(&error);
@@ -140,6 +174,7 @@ HResult CD3DApplication::CreateDeviceWithFallback() {
             hr = OnCreateDeviceObjects();
             if (Succeeded(hr)) {
                 deviceObjects_ = true;
+                if (!firstFailure.empty()) WarnSoftwareRenderer(firstFailure);
                 return hr;
             }
             OnReleaseDeviceObjects();
@@ -150,21 +185,40 @@ HResult CD3DApplication::CreateDeviceWithFallback() {
             lastError_ = why;
             return Failed(hr) ? hr : kFail;
         }
-        std::string warning = "The graphics driver failed: " + why + ". Trying the software renderer.";
-        plat::ShowWarning(WindowTitle.c_str(), warning.c_str());
+        firstFailure = why;
+        NoteSoftwareRetry(why);
         software_ = true;
         plat::DestroyGameWindow();
         window_ = nullptr;
         if (!OpenWindow(true, &error)) {
-            lastError_ = "the window could not be created: " + error;
+            lastError_ = WindowFailure(error);
             return kFail;
         }
     }
 }
 
+void CD3DApplication::NoteSoftwareRetry(const std::string& why) {
+    std::string line = "WARNING: the graphics driver failed (" + why + "); trying the software renderer";
+    LogMessage(line.c_str());
+    std::fprintf(stderr, "%s: %s\n", WindowTitle.c_str(), line.c_str() + 9);
+}
+
+void CD3DApplication::WarnSoftwareRenderer(const std::string& why) {
+    std::string text =
+        "The graphics driver offers no OpenGL 3.3, so the game draws with the software renderer, "
+        "which is slower.\n\nFor the full speed, install the OpenGL 3.3 driver of your graphics card.\n\n"
+        "Details: " + why + ".";
+    plat::ShowWarning(WindowTitle.c_str(), text.c_str());
+}
+
 void CD3DApplication::StartupFailed(HResult code, const char* what) {
     if (lastError_.empty()) lastError_ = WithCode(what, code);
-    plat::ShowError(WindowTitle.c_str(), lastError_.c_str());
+    const std::string text = StartupFailureText(lastError_, plat::WindowFailedForNoDisplay());
+    std::string line = "FAIL: " + text;
+    for (char& c : line)
+        if (c == '\n') c = ' ';
+    LogMessage(line.c_str());
+    plat::ShowError(WindowTitle.c_str(), text.c_str());
     ReleaseDevice();
     if (window_) {
         plat::DestroyGameWindow();
@@ -189,15 +243,16 @@ HResult CD3DApplication::CreateWindowAndDevice(void*, const char*) {
     std::string error;
     if (!OpenWindow(software_, &error)) {
         bool retried = false;
-        if (!software_ && !plat::WindowFailedForNoDisplay()) {
-            std::string warning = "No OpenGL 3.3 window on the graphics driver (" + error +
-                                  "). Trying the software renderer.";
-            plat::ShowWarning(WindowTitle.c_str(), warning.c_str());
+        // a missing library or display is missing for the software renderer too
+        if (!software_ && !plat::WindowFailedForNoDisplay() && !LibraryMissing(error)) {
+            const std::string first = error;
+            NoteSoftwareRetry(error);
             software_ = true;
             retried = OpenWindow(true, &error);
+            if (retried) WarnSoftwareRenderer(first);
         }
         if (!retried) {
-            lastError_ = "the window could not be created: " + error;
+            lastError_ = WindowFailure(error);
             StartupFailed(kFail, "");
             return kFail;
         }

@@ -27,11 +27,15 @@
 // A derived HandleMessage should end by calling CD3DApplication::HandleMessage
 // so the framework sees Close and the command 40003.
 //
-// Start-up failures: CreateWindowAndDevice shows an error box captioned
-// WindowTitle (standard error as well) and returns a negative code; the text
-// stays available in LastError() so the program entry can print it and exit
-// with a non-zero status. A device that cannot be made on the hardware driver
-// is retried once on Mesa's software rasterizer, with a warning.
+// Start-up failures: CreateWindowAndDevice shows one error box captioned
+// WindowTitle that says what failed, what the player can do about it and the
+// details (StartupFailureText; the same text on standard error and in the
+// log) and returns a negative code; the reason stays available in
+// LastError() so the program entry can exit with a non-zero status. A
+// window or device that cannot be made on the hardware driver is retried
+// once on Mesa's software rasterizer (not when a library or the display is
+// missing: the software renderer needs them too); a warning box says so when
+// the retry worked.
 //
 // The system cursor is hidden while the window is active and the cursor flag
 // of the current mode (CursorInFullScreen or CursorInWindow) is 0; this is
@@ -53,6 +57,9 @@
 // rasterizer was asked for (the retry after a hardware failure). Returns
 // nullptr with the reason in *error on failure.
 using DeviceFactory = std::unique_ptr<Device> (*)(bool depthBuffer, bool software, std::string* error);
+
+// The text of the start-up failure box: what failed, what to do, the details.
+std::string StartupFailureText(const std::string& reason, bool noDisplay);
 
 class CD3DApplication {
 public:
@@ -121,6 +128,8 @@ private:
     HResult CreateDeviceWithFallback();
     void ReleaseDevice();
     void StartupFailed(HResult code, const char* what);
+    void NoteSoftwareRetry(const std::string& why);
+    void WarnSoftwareRenderer(const std::string& why);
     void ApplyCursor();
 
     std::unique_ptr<Device> device_;

@@ -53,7 +53,31 @@ ReplayEnd EndNow(uint8_t reason, uint32_t frames) {
     return end;
 }
 
+bool SameStart(const LevelSnapshot& a, const LevelSnapshot& b) {
+    return a.gameType == b.gameType && a.level == b.level && a.score == b.score && a.lives == b.lives;
+}
+
+bool MarkFits(const ReplaySaveMark& m, const ReplayStart& s) {
+    return m.record == s.savedRecord && m.savedAt == s.savedAt && m.gameType == s.gameType && m.level == s.level &&
+           m.score == s.score && m.lives == s.lives;
+}
+
 }  // namespace
+
+const ReplaySaveMark* SaveMarkOf(const Replay& earlier, const Replay& later) {
+    const ReplayStart& s = later.start;
+    if (!s.fromSave || s.savedAt <= 0) return nullptr;
+    const ReplayStart& e = earlier.start;
+    for (const ReplaySaveMark& m : earlier.saves) {
+        if (!MarkFits(m, s) || m.events > earlier.events.size()) continue;
+        // saved before the earlier game's first frame: its own start is the save
+        if (m.events == 0 && (e.gameType != m.gameType || e.level != m.level || e.score != m.score ||
+                              e.lives != m.lives))
+            continue;
+        return &m;
+    }
+    return nullptr;
+}
 
 uint32_t RuleClockMs() {
     g_lastClockMs = g_playing ? g_playing->clockMs : plat::Milliseconds();
@@ -79,7 +103,7 @@ bool MissionFileChecksum(int gameType, uint64_t& checksum, uint32_t& size) {
 
 // ---- recording ---------------------------------------------------------------
 
-void CReplayRecorder::Begin(int fromSave) {
+void CReplayRecorder::Begin(int fromSave, uint32_t savedRecord, int64_t savedAt) {
     if (active_) Finish(REPLAY_END_LOADED);
     replay_ = Replay{};
     ReplayStart& s = replay_.start;
@@ -91,8 +115,39 @@ void CReplayRecorder::Begin(int fromSave) {
     s.appTime = AppTime;
     s.randomState = RandomState();
     MissionFileChecksum(GameType, s.missionChecksum, s.missionSize);
+    if (fromSave && savedAt > 0) {
+        s.savedRecord = savedRecord;
+        s.savedAt = savedAt;
+    }
     replay_.events.reserve(4096);
     active_ = true;
+    // The game's first level began before any event: its start is the
+    // recording's own (what an earlier game of the run left in values the
+    // first frame sets is in the state hash, so none is taken here).
+    NoteLevelStart();
+    levelStartHash_ = 0;
+}
+
+// The level being played began here (a save made during it holds this start).
+void CReplayRecorder::NoteLevelStart() {
+    levelStart_ = LevelStartSnapshot;
+    levelStartEvents_ = static_cast<uint32_t>(replay_.events.size());
+    levelStartHash_ = GameStateHash();
+}
+
+void CReplayRecorder::NoteSave(uint32_t record, int64_t savedAt, const LevelSnapshot& saved) {
+    if (!active_ || savedAt <= 0 || replay_.saves.size() >= kReplayMaxSaves) return;
+    if (!SameStart(saved, levelStart_)) return;  // not a level start of this game
+    ReplaySaveMark m;
+    m.record = record;
+    m.savedAt = savedAt;
+    m.events = levelStartEvents_;
+    m.stateHash = levelStartHash_;
+    m.gameType = saved.gameType;
+    m.level = static_cast<uint32_t>(saved.level);
+    m.score = static_cast<uint32_t>(saved.score);
+    m.lives = static_cast<uint32_t>(saved.lives);
+    replay_.saves.push_back(m);
 }
 
 void CReplayRecorder::Push(const ReplayEvent& e) {
@@ -114,6 +169,8 @@ void CReplayRecorder::NoteFrame() {
     Push(e);
     if (!active_) return;
     ++replay_.end.frames;
+    // the frame started the next level (its start is what a save keeps)
+    if (!SameStart(LevelStartSnapshot, levelStart_)) NoteLevelStart();
     if (replay_.end.frames % kReplayCheckFrames == 0) {
         ReplayEvent c;
         c.kind = REPLAY_CHECK;
@@ -157,12 +214,14 @@ void CReplayRecorder::Finish(uint8_t reason) {
     if (ReplayFinishedHook) ReplayFinishedHook(replay_);
     replay_.events.clear();
     replay_.events.shrink_to_fit();
+    replay_.saves.clear();
 }
 
 void CReplayRecorder::Cancel() {
     active_ = false;
     replay_.events.clear();
     replay_.events.shrink_to_fit();
+    replay_.saves.clear();
 }
 
 // ---- playback ----------------------------------------------------------------
@@ -173,9 +232,10 @@ bool CReplayPlayback::Refuse(ReplayRefusal kind, std::string& why, const std::st
     return false;
 }
 
-bool CReplayPlayback::Begin(const Replay& replay, std::string& why) {
+// Whether a replay can be played here: its rules, its campaign's mission
+// file, a start a game can have.
+bool CReplayPlayback::Playable(const Replay& replay, std::string& why) {
     const ReplayStart& s = replay.start;
-    refusal_ = REPLAY_REFUSED_NONE;
     if (replay.rulesVersion != kReplayRulesVersion)
         return Refuse(REPLAY_REFUSED_VERSION, why, "the replay was recorded by another version of the game's rules");
     if (s.gameType < 1 || s.gameType > 3)
@@ -195,9 +255,12 @@ bool CReplayPlayback::Begin(const Replay& replay, std::string& why) {
     if (s.fromSave &&
         (s.level < 1 || s.level > 50 || s.lives < 1 || s.level > MissionLevelCount(s.gameType)))
         return Refuse(REPLAY_REFUSED_START, why, "the replay starts from a saved level its campaign does not have");
-    // a recording left running would get the replay's game as its own
-    GameRecorder.Finish(REPLAY_END_QUIT);
+    return true;
+}
 
+// Starts the game of a part as it was started.
+bool CReplayPlayback::StartPart(size_t part, std::string& why) {
+    const ReplayStart& s = parts_[part].start;
     const int32_t previousType = GameType;
     const float previousTime = AppTime;
     GameType = s.gameType;
@@ -205,6 +268,8 @@ bool CReplayPlayback::Begin(const Replay& replay, std::string& why) {
     if (NewGame() != 1) {
         GameType = previousType;
         AppTime = previousTime;
+        FixedText<32> name;
+        name.format("mission%d.dat", s.gameType);
         return Refuse(REPLAY_REFUSED_MISSION, why, std::string("the mission file ") + name.c_str() + " holds no level");
     }
     if (s.fromSave) {  // as the slot screen loads a saved game
@@ -215,18 +280,84 @@ bool CReplayPlayback::Begin(const Replay& replay, std::string& why) {
         LevelStartSnapshot.lives = static_cast<int32_t>(s.lives);
     }
     RandomSeed(s.randomState);
-    replay_ = replay;
+    part_ = part;
     next_ = 0;
     frames_ = 0;
+    const bool last = part + 1 >= parts_.size();
+    limit_ = last ? parts_[part].events.size() : joins_[part].events;
+    if (!last) {
+        join_ = ReplayEvent{};
+        join_.kind = REPLAY_JOIN;
+        join_.appTime = parts_[part + 1].start.appTime;
+    }
+    return true;
+}
+
+bool CReplayPlayback::Begin(const Replay& replay, std::string& why) {
+    return BeginJoined(std::vector<Replay>{replay}, why);
+}
+
+bool CReplayPlayback::BeginJoined(std::vector<Replay> parts, std::string& why) {
+    refusal_ = REPLAY_REFUSED_NONE;
+    if (parts.empty()) return Refuse(REPLAY_REFUSED_START, why, "the replay has no part");
+    std::vector<ReplaySaveMark> joins;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!Playable(parts[i], why)) return false;
+        if (i + 1 < parts.size()) {
+            const ReplaySaveMark* m = SaveMarkOf(parts[i], parts[i + 1]);
+            if (!m) return Refuse(REPLAY_REFUSED_START, why, "the parts of the replay do not join");
+            joins.push_back(*m);
+        }
+    }
+    // a recording left running would get the replay's game as its own
+    GameRecorder.Finish(REPLAY_END_QUIT);
+    const std::vector<Replay> previous = std::move(parts_);
+    parts_ = std::move(parts);
+    joins_ = std::move(joins);
+    if (!StartPart(0, why)) {
+        parts_ = previous;
+        stopped_ = true;
+        return false;
+    }
+    totalFrames_ = 0;
     stopped_ = false;
     return true;
 }
 
-const ReplayEvent* CReplayPlayback::Peek() const { return Done() ? nullptr : &replay_.events[next_]; }
+// The part played so far has reached the level start its save holds: the
+// game must stand as it stood then; the next part goes on from the save.
+bool CReplayPlayback::Join(std::string& why) {
+    const ReplaySaveMark& m = joins_[part_];
+    LevelSnapshot want;
+    want.gameType = m.gameType;
+    want.level = static_cast<int32_t>(m.level);
+    want.score = static_cast<int32_t>(m.score);
+    want.lives = static_cast<int32_t>(m.lives);
+    // (a save made before the part's first frame holds the part's own start)
+    if ((m.events > 0 && GameStateHash() != m.stateHash) || !SameStart(LevelStartSnapshot, want)) {
+        FixedText<160> problem;
+        problem.format("part %u of the game does not reach the saved game part %u was loaded from",
+                       static_cast<unsigned>(part_ + 1), static_cast<unsigned>(part_ + 2));
+        why = problem.c_str();
+        stopped_ = true;
+        return false;
+    }
+    if (!StartPart(part_ + 1, why)) {
+        stopped_ = true;
+        return false;
+    }
+    return true;
+}
+
+const ReplayEvent* CReplayPlayback::Peek() const {
+    if (Done()) return nullptr;
+    return next_ >= limit_ ? &join_ : &parts_[part_].events[next_];
+}
 
 bool CReplayPlayback::Step(std::string& why) {
     if (Done()) return false;
-    const ReplayEvent& e = replay_.events[next_];
+    if (next_ >= limit_) return Join(why);
+    const ReplayEvent& e = parts_[part_].events[next_];
     FixedText<160> problem;
     switch (e.kind) {
     case REPLAY_FRAME:
@@ -239,6 +370,7 @@ bool CReplayPlayback::Step(std::string& why) {
         UpdateGame();
         g_playing = nullptr;
         ++frames_;
+        ++totalFrames_;
         break;
     case REPLAY_STICK: {
         if (CurrentScreen != SCREEN_PLAYING) {
@@ -285,7 +417,11 @@ bool CReplayPlayback::Step(std::string& why) {
 }
 
 bool CReplayPlayback::Reproduced(std::string& why) const {
-    const ReplayEnd& want = replay_.end;
+    if (parts_.empty() || part_ + 1 < parts_.size()) {
+        why = "the replay was not played to its last part";
+        return false;
+    }
+    const ReplayEnd& want = parts_[part_].end;
     const ReplayEnd got = EndNow(want.reason, frames_);
     FixedText<200> text;
     if (got.frames != want.frames)

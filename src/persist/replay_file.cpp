@@ -16,7 +16,11 @@
 namespace {
 
 constexpr char kMagic[4] = {'Q', 'V', 'R', 'P'};
+// the header of format 1; format 2 has the save links between its end
+// section and the event count
 constexpr size_t kHeaderBytes = 4 + 2 + 2 + 8 + (1 + 1 + 4 + 4 + 4 + 4 + 4 + 8 + 4) + (1 + 1 + 4 + 4 + 4 + 4 + 8) + 4 + 4;
+constexpr size_t kSaveMarkBytes = 4 + 8 + 4 + 8 + 1 + 4 + 4 + 4;
+constexpr uint16_t kFormatWithoutLinks = 1;
 constexpr size_t kTrailerBytes = 8;
 const char* const kIndexName = "scores.idx";
 
@@ -249,13 +253,77 @@ bool StampedName(const std::string& name) {
     return name[8] == '-' && name[15] == '-' && name[18] == '-';
 }
 
+// The replays of the folder, read once each when first asked for.
+class FolderReplays {
+public:
+    FolderReplays() {
+        for (const std::string& f : plat::ListFiles((ReplayFolder() + "\\*.qvr").c_str()))
+            if (SafeFileName(f)) names_.push_back(f);
+        std::sort(names_.begin(), names_.end());
+        read_.assign(names_.size(), 0);
+        replays_.resize(names_.size());
+    }
+    // The replay that made the save `later` was loaded from, or null; its
+    // file name in `file`. `skip`: files already in the chain.
+    const Replay* MakerOf(const Replay& later, const std::set<std::string>& skip, std::string& file) {
+        if (!later.start.fromSave || later.start.savedAt <= 0) return nullptr;
+        for (size_t i = 0; i < names_.size(); ++i) {
+            if (skip.count(names_[i]) || !Read(i)) continue;
+            if (SaveMarkOf(replays_[i], later)) {
+                file = names_[i];
+                return &replays_[i];
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    bool Read(size_t i) {
+        if (read_[i] == 0) {
+            std::string why;
+            read_[i] = ReadReplayFile(ReplayPath(names_[i]).c_str(), replays_[i], why) ? 1 : 2;
+        }
+        return read_[i] == 1;
+    }
+    std::vector<std::string> names_;
+    std::vector<char> read_;  // 0 not yet, 1 read, 2 not a replay that reads
+    std::vector<Replay> replays_;
+};
+
+// A game played over saves and loads has at most this many parts joined.
+constexpr size_t kMostParts = 64;
+
+// The chain of `last` (the replay of file `name` in the folder) back to its
+// earliest part kept.
+void ChainBack(FolderReplays& folder, const Replay& last, const std::string& name, ReplayChain& out) {
+    out.parts.assign(1, last);
+    out.files.assign(1, name);
+    out.startsAtLoad = false;
+    std::set<std::string> used;
+    if (!name.empty()) used.insert(name);
+    while (out.parts.size() < kMostParts) {
+        const Replay& first = out.parts.front();
+        if (!first.start.fromSave) return;
+        std::string file;
+        const Replay* maker = folder.MakerOf(first, used, file);
+        if (!maker) break;
+        used.insert(file);
+        out.parts.insert(out.parts.begin(), *maker);
+        out.files.insert(out.files.begin(), file);
+    }
+    out.startsAtLoad = out.parts.front().start.fromSave != 0;
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeReplay(const Replay& r) {
     Writer w;
-    w.b.reserve(kHeaderBytes + kTrailerBytes + r.events.size() * 3);
+    // a game without saves and not loaded from a known one is written as
+    // format 1, as before (every build since replays reads it)
+    const bool links = r.start.savedAt > 0 || !r.saves.empty();
+    w.b.reserve(kHeaderBytes + kTrailerBytes + r.events.size() * 3 + (links ? 16 + r.saves.size() * kSaveMarkBytes : 0));
     for (char c : kMagic) w.U8(static_cast<uint8_t>(c));
-    w.U16(kReplayFormatVersion);
+    w.U16(links ? kReplayFormatVersion : kFormatWithoutLinks);
     w.U16(r.rulesVersion);
     w.U64(r.recordedAt);
     const ReplayStart& s = r.start;
@@ -276,6 +344,21 @@ std::vector<uint8_t> EncodeReplay(const Replay& r) {
     w.U32(e.level);
     w.U32(e.lives);
     w.U64(e.stateHash);
+    if (links) {
+        w.U32(s.savedRecord);
+        w.U64(static_cast<uint64_t>(s.savedAt));
+        w.U32(static_cast<uint32_t>(r.saves.size()));
+        for (const ReplaySaveMark& m : r.saves) {
+            w.U32(m.record);
+            w.U64(static_cast<uint64_t>(m.savedAt));
+            w.U32(m.events);
+            w.U64(m.stateHash);
+            w.U8(static_cast<uint8_t>(m.gameType));
+            w.U32(m.level);
+            w.U32(m.score);
+            w.U32(m.lives);
+        }
+    }
     w.U32(static_cast<uint32_t>(r.events.size()));
     const size_t sizeAt = w.b.size();
     w.U32(0);  // stream bytes, filled in below
@@ -357,7 +440,7 @@ bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& wh
     Reader r{data, size};
     r.at = 4;
     const uint16_t format = r.U16();
-    if (format != kReplayFormatVersion) {
+    if (format != kReplayFormatVersion && format != kFormatWithoutLinks) {
         why = format > kReplayFormatVersion ? "the replay was written by a newer version of the game"
                                             : "the replay's format is not known";
         return false;
@@ -383,15 +466,41 @@ bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& wh
     e.level = r.U32();
     e.lives = r.U32();
     e.stateHash = r.U64();
+    const char* badLink = nullptr;
+    if (format != kFormatWithoutLinks) {
+        s.savedRecord = r.U32();
+        s.savedAt = static_cast<int64_t>(r.U64());
+        const uint32_t marks = r.U32();
+        if (!r.ok || marks > kReplayMaxSaves || size - r.at < static_cast<uint64_t>(marks) * kSaveMarkBytes) {
+            why = "the replay is cut short";
+            return false;
+        }
+        rp.saves.resize(marks);
+        for (ReplaySaveMark& m : rp.saves) {
+            m.record = r.U32();
+            m.savedAt = static_cast<int64_t>(r.U64());
+            m.events = r.U32();
+            m.stateHash = r.U64();
+            m.gameType = r.U8();
+            m.level = r.U32();
+            m.score = r.U32();
+            m.lives = r.U32();
+            if (m.savedAt <= 0 || m.gameType != s.gameType || m.level < 1 || m.level > 50 || m.lives < 1)
+                badLink = "a save that no game can have";
+        }
+        if (s.savedAt < 0 || (s.savedAt > 0 && !s.fromSave) || (s.savedAt == 0 && s.savedRecord != 0))
+            badLink = "a save loaded that no game can have";
+    }
     const uint32_t count = r.U32();
     const uint32_t streamBytes = r.U32();
-    if (!r.ok || r.at != kHeaderBytes) {
+    const size_t headerBytes = r.at;
+    if (!r.ok || (format == kFormatWithoutLinks && headerBytes != kHeaderBytes)) {
         why = "the replay is cut short";
         return false;
     }
-    if (static_cast<uint64_t>(streamBytes) + kHeaderBytes + kTrailerBytes != size) {
-        why = size < static_cast<uint64_t>(streamBytes) + kHeaderBytes + kTrailerBytes ? "the replay is cut short"
-                                                                                        : "the replay is damaged";
+    if (static_cast<uint64_t>(streamBytes) + headerBytes + kTrailerBytes != size) {
+        why = size < static_cast<uint64_t>(streamBytes) + headerBytes + kTrailerBytes ? "the replay is cut short"
+                                                                                       : "the replay is damaged";
         return false;
     }
     uint64_t stored = 0;
@@ -405,8 +514,14 @@ bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& wh
         why = "the replay is damaged";
         return false;
     }
+    for (const ReplaySaveMark& m : rp.saves)
+        if (m.events > count) badLink = "a save beyond the last event";
+    if (badLink) {
+        why = std::string("the replay is damaged (") + badLink + ")";
+        return false;
+    }
 
-    Reader st{data + kHeaderBytes, streamBytes};
+    Reader st{data + headerBytes, streamBytes};
     rp.events.reserve(count);
     uint32_t clock = 0;
     int64_t appMs = 0;
@@ -564,10 +679,18 @@ void PruneReplays(const std::string& keep) {
     const std::vector<bool> standing = StandingLinks(links, HighScores, &onDisk);
     const std::set<std::string> present(files.begin(), files.end());
     std::vector<Link> still;
+    FolderReplays folder;
     for (size_t i = 0; i < links.size(); ++i) {
         if (!standing[i] || !present.count(links[i].file)) continue;
         kept.insert(links[i].file);
         still.push_back(links[i]);
+        // and the earlier parts of that entry's game
+        Replay last;
+        std::string why;
+        if (!ReadReplayFile(ReplayPath(links[i].file).c_str(), last, why) || !last.start.fromSave) continue;
+        ReplayChain chain;
+        ChainBack(folder, last, links[i].file, chain);
+        kept.insert(chain.files.begin(), chain.files.end());
     }
     if (still.size() != links.size()) WriteLinks(still);
     // only files of our own naming are ever removed
@@ -605,6 +728,19 @@ void NoteEntryNamed(int table, int place) {
     for (size_t i = 0; i < links.size(); ++i)
         if (standing[i]) still.push_back(links[i]);
     if (!WriteLinks(still)) LogMessage("WARNING: the replay of the new high score could not be linked to it");
+}
+
+bool ReadReplayChain(const char* gamePath, ReplayChain& out, std::string& why) {
+    out = ReplayChain{};
+    Replay last;
+    if (!ReadReplayFile(gamePath, last, why)) return false;
+    // its own name, when it lies in the folder (so it is not its own maker)
+    std::string path = gamePath, name;
+    const std::string folder = ReplayFolder() + "\\";
+    if (path.compare(0, folder.size(), folder) == 0) name = path.substr(folder.size());
+    FolderReplays replays;
+    ChainBack(replays, last, name, out);
+    return true;
 }
 
 std::string ReplayOfEntry(int table, int place) {

@@ -8,8 +8,15 @@
 //          f32 AppTime, u32 random state, u64 mission checksum, u32 mission size
 //   end:   u8 reason, u8 completed, u32 frames, u32 score, u32 level,
 //          u32 lives, u64 state hash
+//   (format 2 only) the save links: u32 check of the record of the save the
+//          game was loaded from, i64 its time (0 0: none known); u32 count of
+//          the saves made in the game (at most 1024), each: u32 record
+//          check, i64 time, u32 events before its level start, u64 state
+//          hash there, u8 game type, u32 level, u32 score, u32 lives
 //   u32 event count, u32 stream bytes, the event stream, u64 FNV-1a of all
 //   the bytes before it.
+// A game without save links is written as format 1 (as every earlier build
+// wrote every game); both formats are read.
 // Each event begins with a byte: kind in the top three bits, the movement
 // keys (or flags) in the low five. Deltas are zigzag LEB128 varints.
 //   0 frame; clock delta (ms); AppTime moved on by the same milliseconds
@@ -36,7 +43,7 @@
 
 #include "game/replay.h"
 
-constexpr uint16_t kReplayFormatVersion = 1;
+constexpr uint16_t kReplayFormatVersion = 2;
 constexpr size_t kReplayMaxFileBytes = size_t{64} << 20;
 constexpr int kReplaysKept = 20;
 
@@ -65,8 +72,8 @@ const std::string& LastSavedReplay();
 
 // Removes every replay that is neither among the newest kReplaysKept nor
 // linked to a standing high-score entry (in the table in memory or in
-// scores.ini), and the links of entries that no longer stand. `keep` is never
-// removed.
+// scores.ini) nor an earlier part of such an entry's game (ReadReplayChain),
+// and the links of entries that no longer stand. `keep` is never removed.
 void PruneReplays(const std::string& keep = "");
 
 // The high-score screen: the score just offered entered `table` at `place`
@@ -78,3 +85,16 @@ void NoteEntryNamed(int table, int place);
 // The replay file (a game path) of a high-score entry of HighScores, "" when
 // it has none (or its file is gone).
 std::string ReplayOfEntry(int table, int place);
+
+// The whole game a replay file ends: the replays of the games whose saves it
+// was loaded from, found in the replays folder (SaveMarkOf), earliest first,
+// then the file's own. startsAtLoad: the earliest part kept is itself a
+// loaded game (the replay of the game that made its save is gone, or the
+// save is not known). False with the reason when the file itself cannot be
+// read; a part before it that cannot be read counts as gone.
+struct ReplayChain {
+    std::vector<Replay> parts;
+    std::vector<std::string> files;  // the file names of the parts (in the folder; "" for one outside it)
+    bool startsAtLoad = false;
+};
+bool ReadReplayChain(const char* gamePath, ReplayChain& out, std::string& why);

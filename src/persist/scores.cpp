@@ -6,12 +6,14 @@
 #include "core/fixed_text.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/shell.h"
 #include "persist/damaged_files.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "ui/sprite_manager.h"
+#include "ui/texts.h"
 
 CScores HighScores;
 void (*NameConfirmedHook)(int table, int place) = nullptr;
@@ -184,12 +186,15 @@ void CScores::Draw(float y0, float size, float xPlace, float xName, float xScore
         name.format("%s", e.name);
         score.format("%d", static_cast<int>(e.score));
         Color colour = 0xFFFFFFFF;
-        if (nameEntry && r - 1 == insertPos) {
-            colour = 0xFFFF5555;
-            name.append((plat::Milliseconds() / 500) % 2 == 0 ? "_" : " ");
-        }
+        const bool naming = nameEntry && r - 1 == insertPos;
+        if (naming) colour = 0xFFFF5555;
         Sprites.DrawString(xPlace, y, size, colour, 0, place.c_str());
         Sprites.DrawString(xName, y, size, colour, TEXT_AS_TYPED, name.c_str());  // never a text to translate
         Sprites.DrawString(xScore, y, size, colour, 0, score.c_str());
+        // The text cursor after the name being typed: in white, which shows
+        // on the panel where the red row's own underscore hardly did, and
+        // blinking once a second on the game's clock as the save screen's.
+        if (naming && static_cast<int>(AppTime * 2) % 2 == 0)
+            Sprites.DrawString(xName + TextWidth(name.c_str(), size), y, size, kNameCursorColour, 0, "_");
     }
 }

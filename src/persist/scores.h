@@ -17,6 +17,8 @@ struct ScoreEntry {
     uint32_t score = 0;
 };
 
+constexpr uint32_t kNameCursorColour = 0xFFFFFFFFu;
+
 class CScores {
 public:
     CScores();
@@ -32,6 +34,8 @@ public:
     bool Insert(unsigned score);
     void HandleMessage(WindowHandle window, uint32_t message, uint32_t code, int32_t lParam, uint32_t reserved,
                        int32_t x, int32_t y);
+    // The ten rows; the row being named in light red, with a white text
+    // cursor after the name (on for half of each second of AppTime).
     void Draw(float y0, float size, float xPlace, float xName, float xScore);
 
     // The block as stored: entries field by field, little-endian.

@@ -207,7 +207,12 @@ void CollectEndText(HudText& out) {
     out.text.assign(GameCompleted ? "Game Complete" : "Game Over");
     out.x = 0.5f;
     out.y = 0.5f;
-    out.size = EndTextSize(EndFade);
+    // the zoom stops where the text would grow wider than the window (a
+    // long word or its translation at the zoom's peak)
+    float size = EndTextSize(EndFade);
+    const float width = TextWidth(out.text.c_str(), size);
+    if (width > kEndTextRoom) size *= kEndTextRoom / width;
+    out.size = size;
     out.colour = HudWhite;
 }
 

@@ -47,7 +47,10 @@ void DrawHudNotice();
 
 // The in-game menu, then the texts above.
 void DrawHud(Device* device);
-// "Game Over" or "Game Complete" at the size of the current fade.
+// The widest the end text may be (a fraction of the window's width).
+constexpr float kEndTextRoom = 0.94f;
+// "Game Over" or "Game Complete" at the size of the current fade, made
+// smaller where it would be wider than kEndTextRoom.
 void CollectEndText(HudText& out);
 // That text, then the final score and, after the last level, its bonus,
 // fading in over the last part of the fade.

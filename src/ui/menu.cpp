@@ -366,6 +366,11 @@ bool CMenu::SetFocus(const char* buttonName) {
 
 void CMenu::ClearFocus() { focus = kNoFocus; }
 
+void CMenu::ResetFocus() {
+    focus = kNoFocus;
+    lastFocus = DefaultFocus();
+}
+
 bool CMenu::ShowElement(const char* name, bool shown) {
     if (!name) return false;
     bool found = false;
@@ -518,22 +523,21 @@ void CMenu::Draw() {
     for (int i = 0; i < buttonCount; ++i) {
         MenuButton& b = buttons[i];
         if (b.hidden) continue;
-        const FixedText<80>* image;
-        const FixedText<70>* font;
-        // the focus has the hover look; on the keys it alone has it
-        const bool over = g_menuKeysActive ? focus == i : (b.over || focus == i);
-        if (over && b.checked) {
-            image = &b.overImgChecked;
+        // The pointer's hover look is the menus' own, exactly as it always
+        // was; the keys' focus has the hover look too (on the keys it alone
+        // has it), but never one that hides the element or changes its
+        // size: an empty hover image gives the focus the plain image, and
+        // a button sized by its image keeps the plain image's size.
+        const bool focused = (g_menuKeysActive || showFocusAlways) && focus == i;
+        const bool hovered = !g_menuKeysActive && b.over;
+        const bool over = hovered || focused;
+        const FixedText<80>& plain = b.checked ? b.outImgChecked : b.outImg;
+        const FixedText<80>* image = &plain;
+        const FixedText<70>* font = b.checked ? &buttonOverFont : &buttonFont;
+        if (over) {
+            const FixedText<80>& hover = b.checked ? b.overImgChecked : b.overImg;
+            if (!(focused && !hovered && hover.empty())) image = &hover;
             font = &buttonOverFont;
-        } else if (over) {
-            image = &b.overImg;
-            font = &buttonOverFont;
-        } else if (b.checked) {
-            image = &b.outImgChecked;
-            font = &buttonOverFont;
-        } else {
-            image = &b.outImg;
-            font = &buttonFont;
         }
         Texture* texture = image->empty() ? nullptr : sm.GetTexture(image->c_str());
         if (!font->empty()) sm.LoadFont(font->c_str());
@@ -544,7 +548,9 @@ void CMenu::Draw() {
         if (exact) {
             spriteFlags = SPRITE_BLEND | SPRITE_PIXEL_EXACT;
             int tw, th;
-            sm.GetTextureSize(texture, tw, th);
+            Texture* sized = texture;
+            if (focused && !hovered) sized = plain.empty() ? nullptr : sm.GetTexture(plain.c_str());
+            sm.GetTextureSize(sized, tw, th);
             b.width = SafeDiv(static_cast<float>(tw), fw);
             b.height = SafeDiv(static_cast<float>(th), fh);
             int fontW, fontH;
@@ -571,20 +577,35 @@ void CMenu::Draw() {
 
     for (int i = 0; i < sliderCount; ++i) {
         MenuSlider& s = sliders[i];
-        const bool over = g_menuKeysActive ? focus == kFocusSlider + i : (s.over || focus == kFocusSlider + i);
-        Texture* track = sm.GetTexture((over ? s.overSliderImg : s.outSliderImg).c_str());
-        Texture* thumb = sm.GetTexture((over ? s.overThumbImg : s.outThumbImg).c_str());
+        // as the buttons: the pointer's hover as always, the focus with the
+        // plain images' sizes and never with nothing
+        const bool focused = (g_menuKeysActive || showFocusAlways) && focus == kFocusSlider + i;
+        const bool hovered = !g_menuKeysActive && s.over;
+        const bool focusLook = focused && !hovered;
+        auto pick = [&](const FixedText<80>& out, const FixedText<80>& hover) -> const FixedText<80>& {
+            if (hovered) return hover;
+            return focusLook && !hover.empty() ? hover : out;
+        };
+        Texture* track = sm.GetTexture(pick(s.outSliderImg, s.overSliderImg).c_str());
+        Texture* thumb = sm.GetTexture(pick(s.outThumbImg, s.overThumbImg).c_str());
+        Texture* trackSized = focusLook ? sm.GetTexture(s.outSliderImg.c_str()) : track;
+        Texture* thumbSized = focusLook ? sm.GetTexture(s.outThumbImg.c_str()) : thumb;
         int tw, th;
-        sm.GetTextureSize(track, tw, th);
+        sm.GetTextureSize(trackSized, tw, th);
         s.trackWidth = SafeDiv(static_cast<float>(tw), fw);
         s.trackHeight = SafeDiv(static_cast<float>(th), fh);
         sm.DrawSprite(track, s.xc, s.yc, s.trackWidth, s.trackHeight, 0, 0, 1, 1, kWhite,
                       SPRITE_BLEND | SPRITE_PIXEL_EXACT);
-        sm.GetTextureSize(thumb, tw, th);
+        sm.GetTextureSize(thumbSized, tw, th);
         s.thumbWidth = SafeDiv(static_cast<float>(tw), fw);
         s.thumbHeight = SafeDiv(static_cast<float>(th), fh);
-        sm.DrawSprite(thumb, s.xc - s.trackWidth / 2 + s.value * s.trackWidth, s.yc, s.thumbWidth, s.thumbHeight,
-                      0, 0, 1, 1, kWhite, SPRITE_BLEND | SPRITE_PIXEL_EXACT);
+        // the thumb's centre follows the value along the track, and stops
+        // half a thumb short of each end: at 0 and 1 it stays on the track
+        float thumbX = s.xc - s.trackWidth / 2 + s.value * s.trackWidth;
+        const float inset = (s.trackWidth - s.thumbWidth) / 2;
+        if (inset > 0) thumbX = std::clamp(thumbX, s.xc - inset, s.xc + inset);
+        sm.DrawSprite(thumb, thumbX, s.yc, s.thumbWidth, s.thumbHeight, 0, 0, 1, 1, kWhite,
+                      SPRITE_BLEND | SPRITE_PIXEL_EXACT);
     }
 }
 

@@ -112,6 +112,9 @@ public:
     // exists and can take the focus), or hides it.
     bool SetFocus(const char* buttonName);
     void ClearFocus();
+    // Forgets where the focus was: the next key starts on DefaultFocus()
+    // (a screen that always opens on the same button).
+    void ResetFocus();
     // The focused element (kNoFocus when none is shown), and the one a
     // keyboard starts on: the button named by the file's "focus" attribute,
     // else the first in reading order.
@@ -165,6 +168,10 @@ public:
     // The keys belong to something else for now (a name being typed): no
     // focus is shown and keys are not taken.
     bool keysOff = false;
+    // The focus has its look for the mouse too (the message box: where
+    // Enter goes is always shown). Other menus show it only on the keys, so
+    // a mouse player sees them exactly as the pointer's hover makes them.
+    bool showFocusAlways = false;
 
 private:
     const MenuText* FindText(const char* name) const;

@@ -61,14 +61,18 @@ void PlayClick() {
 
 }  // namespace
 
-bool LoadMessageBox() { return MenuMessageBox.Load("menu-message.xml"); }
+bool LoadMessageBox() {
+    const bool loaded = MenuMessageBox.Load("menu-message.xml");
+    MenuMessageBox.showFocusAlways = true;  // where Enter goes, also for a mouse player
+    return loaded;
+}
 
 void ShowNotice(const char* line1, const char* line2, const char* line3, BoxAnswer onClose) {
     Open(false, line1, line2, line3, onClose, onClose);
 }
 
-void ShowQuestion(const char* line1, const char* line2, BoxAnswer onYes, BoxAnswer onNo) {
-    Open(true, line1, line2, "", onYes, onNo);
+void ShowQuestion(const char* line1, const char* line2, BoxAnswer onYes, BoxAnswer onNo, const char* line3) {
+    Open(true, line1, line2, line3, onYes, onNo);
 }
 
 bool MessageBoxShown() { return g_box.shown; }

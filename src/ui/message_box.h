@@ -21,7 +21,8 @@ using BoxAnswer = void (*)();
 // onClose / onYes / onNo run after the box has gone (they may show the next
 // one); null: nothing more happens.
 void ShowNotice(const char* line1, const char* line2 = "", const char* line3 = "", BoxAnswer onClose = nullptr);
-void ShowQuestion(const char* line1, const char* line2, BoxAnswer onYes, BoxAnswer onNo = nullptr);
+void ShowQuestion(const char* line1, const char* line2, BoxAnswer onYes, BoxAnswer onNo = nullptr,
+                  const char* line3 = "");
 
 bool MessageBoxShown();
 bool MessageBoxIsQuestion();

@@ -76,6 +76,15 @@ page=$(MANWIDTH=80 man -l "$man" 2>/dev/null)
 for s in 'QUORVALE(6)' '--fullscreen' '--data' '.local/share/quorvale' '/share/games/quorvale/'; do
   printf '%s' "$page" | grep -qF -- "$s" || fail "the man page lacks $s"
 done
+# it tells the game as it is: the keys and the pad in the menus, the options'
+# language row, the replays (not "menus work with the mouse", nor a language
+# set by editing config.ini)
+for s in 'MENUS' 'Shift+Tab' 'Gamepad' 'Language' 'REPLAYS' 'Watch' 'Start on a gamepad'; do
+  printf '%s' "$page" | grep -qF -- "$s" || fail "the man page lacks $s"
+done
+for s in 'The menus work with the mouse.' 'to play in German'; do
+  printf '%s' "$page" | grep -qF -- "$s" && fail "the man page still says: $s"
+done
 
 # uninstall, from CMake's own manifest of this install (paths without DESTDIR,
 # no line end after the last), removes every file and the data folder

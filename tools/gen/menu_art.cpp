@@ -49,6 +49,13 @@ Image Button(int w, int h, bool over) {
                 : Plate(w, h, h * 0.42f, kGlassTop, kGlassBottom, kGold, 3, rgb(0x000000, 0.4f), 6);
 }
 
+// The Watch button beside a high score: twice its size on the 800 x 600
+// screen, with a rim and a hover and focus ring wide enough to show there.
+Image WatchButton(int w, int h, bool over) {
+    return over ? Plate(w, h, h * 0.42f, kHoverTop, kHoverBottom, kTeal, 5, rgb(0x5FE8FF, 0.9f), 6, 0.25f)
+                : Plate(w, h, h * 0.42f, kGlassTop, kGlassBottom, kGold, 4, rgb(0x000000, 0.4f), 6);
+}
+
 Image Panel(int w, int h) {
     return Plate(w, h, 26, rgb(0x141D45, 0.82f), rgb(0x070B20, 0.88f), rgb(0xC9A24A, 0.9f), 2.5f,
                  rgb(0x000000, 0.55f), 10, 0.08f);
@@ -287,6 +294,8 @@ bool MakeMenuArt(const Paths& p) {
     put("button_over.tga", Button(280, 48, true));
     put("button_small.tga", Button(180, 44, false));
     put("button_small_over.tga", Button(180, 44, true));
+    put("button_watch.tga", WatchButton(180, 44, false));
+    put("button_watch_over.tga", WatchButton(180, 44, true));
     put("check.tga", CheckBox(false, false));
     put("check_over.tga", CheckBox(false, true));
     put("check_on.tga", CheckBox(true, false));
