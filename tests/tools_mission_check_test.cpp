@@ -52,6 +52,7 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
 
 // Every walk fits the level's own 60 s with a tenth to spare, and the first
 // levels of each campaign leave the 30 % a new player needs (no warning).
+// The levels with their enemies are played by game_autopilot_test.
 TEST(MissionCheck, ShippedCampaignsHaveNoErrorsAndTimeToSpare) {
     struct Campaign {
         const char* file;
@@ -59,7 +60,7 @@ TEST(MissionCheck, ShippedCampaignsHaveNoErrorsAndTimeToSpare) {
     } campaigns[] = {{"mission1.dat", 10}, {"mission2.dat", 15}, {"mission3.dat", 20}};
     for (const Campaign& c : campaigns) {
         std::string path = std::string(QV_GAME_DIR) + "/" + c.file;
-        CheckRun r = Check("--min-spare 10 " + Quoted(path));
+        CheckRun r = Check("--tries 0 --min-spare 10 " + Quoted(path));
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("0 error(s), 0 warning(s)"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find(" s of 90 s"), std::string::npos) << r.output;
