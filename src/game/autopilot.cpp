@@ -530,6 +530,10 @@ constexpr float kShieldWorth = 12;
 constexpr float kFreezeWorth = 8;
 constexpr float kLifeWorth = 4;
 constexpr float kKillWorth = 8;       // an enemy the shield will reach
+// The crystals by their place in the collecting tour: each later one counts
+// as this many cells farther, so the player keeps to the tour unless an
+// enemy makes another crystal the better next one.
+constexpr float kTourSlope = 1;
 constexpr float kReverseCost = 0.25f;  // seconds: turning back costs a little, so the player does not dither
 
 
@@ -548,7 +552,7 @@ private:
     int Plan(int c0, int r0, float t0, int heading);
     void Targets(int c0, int r0);
     void Forecast(float t0);
-    float WalkEstimate(int c0, int r0);
+    void PlanTour(int c0, int r0);
 
     Board board_;
     std::vector<float> risk_;  // [step][place]
@@ -557,56 +561,90 @@ private:
     std::array<int, kCells> dist_{};    // steps from the plan's first centre
     std::vector<Track> tracks_, scratch_;
     int waitFrames_ = 0;
-    int walkCells_ = -1;
-    float walkAt_ = -100;
+    std::array<int, kCells> tourRank_{};  // a crystal's place in the tour, -1 for other cells
+    int tourCells_ = -1;
+    float tourAt_ = -100;
+    uint32_t tourCrystals_ = 0;
     float lambda_ = kLambda;
 };
 
-// Cells of a greedy collecting walk over the crystals left (nearest first).
-float Pilot::WalkEstimate(int c0, int r0) {
-    std::array<bool, kCells> crystal{};
-    int left = 0;
+// A short collecting tour from (c0, r0) over the crystals left: nearest
+// first, then shortened by turning parts of it round where that saves way
+// (2-opt). Sets every crystal's place in it and its length in cells.
+void Pilot::PlanTour(int c0, int r0) {
+    std::vector<int> cells;
+    std::array<bool, kCells> seen{};
     for (uint32_t i = 0; i < PickupCount; ++i) {
         const Pickup& p = Pickups[i];
-        if (p.kind != PICKUP_CRYSTAL || !board_.Open(p.column, p.row)) continue;
-        if (!crystal[At(p.column, p.row)]) ++left;
-        crystal[At(p.column, p.row)] = true;
+        if (p.kind != PICKUP_CRYSTAL || !board_.Open(p.column, p.row) || seen[At(p.column, p.row)]) continue;
+        seen[At(p.column, p.row)] = true;
+        cells.push_back(At(p.column, p.row));
     }
-    int cells = 0, cur = At(c0, r0);
-    std::array<int, kCells> d;
+    tourRank_.fill(-1);
+    tourCells_ = 0;
+    // way between every two of them, the start first
+    std::vector<int> points;
+    points.push_back(At(c0, r0));
+    points.insert(points.end(), cells.begin(), cells.end());
+    const int n = static_cast<int>(points.size());
+    std::vector<int> d(static_cast<size_t>(n) * n, -1);
+    std::array<int, kCells> slot;
+    slot.fill(-1);
+    for (int i = 0; i < n; ++i)
+        if (slot[points[i]] < 0) slot[points[i]] = i;
+    std::array<int, kCells> dist;
     std::array<int, kCells> queue;
-    while (left > 0) {
-        d.fill(-1);
+    for (int i = 0; i < n; ++i) {
+        dist.fill(-1);
         int head = 0, tail = 0;
-        d[cur] = 0;
-        queue[tail++] = cur;
-        int found = -1;
-        while (head < tail && found < 0) {
+        dist[points[i]] = 0;
+        queue[tail++] = points[i];
+        while (head < tail) {
             const int k = queue[head++];
-            if (crystal[k] && k != cur) {
-                found = k;
-                break;
-            }
             const int c = k / N, r = k % N;
             for (int dir = 0; dir < 4; ++dir) {
                 const int nc = c + kDc[dir], nr = r + kDr[dir];
-                if (!board_.Open(nc, nr) || d[At(nc, nr)] >= 0) continue;
-                d[At(nc, nr)] = d[k] + 1;
+                if (!board_.Open(nc, nr) || dist[At(nc, nr)] >= 0) continue;
+                dist[At(nc, nr)] = dist[k] + 1;
                 queue[tail++] = At(nc, nr);
             }
         }
-        if (crystal[cur]) {
-            crystal[cur] = false;
-            --left;
-            continue;
-        }
-        if (found < 0) break;
-        cells += d[found];
-        crystal[found] = false;
-        --left;
-        cur = found;
+        for (int j = 0; j < n; ++j) d[static_cast<size_t>(i) * n + j] = dist[points[j]];
     }
-    return static_cast<float>(cells);
+    auto D = [&](int i, int j) { return d[static_cast<size_t>(i) * n + j]; };
+    // nearest first
+    std::vector<int> order{0};
+    std::vector<bool> used(static_cast<size_t>(n), false);
+    used[0] = true;
+    for (int step = 1; step < n; ++step) {
+        const int from = order.back();
+        int best = -1;
+        for (int j = 1; j < n; ++j)
+            if (!used[j] && D(from, j) >= 0 && (best < 0 || D(from, j) < D(from, best))) best = j;
+        if (best < 0) break;
+        used[best] = true;
+        order.push_back(best);
+    }
+    // then shorter: reverse order[i..j] where it saves way (the tour ends anywhere)
+    const int m = static_cast<int>(order.size());
+    for (int pass = 0; pass < 4; ++pass) {
+        bool better = false;
+        for (int i = 1; i + 1 < m; ++i)
+            for (int j = i + 1; j < m; ++j) {
+                const int a = order[i - 1], b = order[i], c = order[j];
+                const int before = D(a, b) + (j + 1 < m ? D(c, order[j + 1]) : 0);
+                const int after = D(a, c) + (j + 1 < m ? D(b, order[j + 1]) : 0);
+                if (after < before) {
+                    std::reverse(order.begin() + i, order.begin() + j + 1);
+                    better = true;
+                }
+            }
+        if (!better) break;
+    }
+    for (int i = 1; i < m; ++i) {
+        tourRank_[points[order[i]]] = i - 1;
+        tourCells_ += D(order[i - 1], order[i]);
+    }
 }
 
 // The pull of every cell: how many cells from the nearest thing worth
@@ -622,7 +660,6 @@ void Pilot::Targets(int c0, int r0) {
     bool anyCrystal = false;
     for (uint32_t i = 0; i < PickupCount; ++i)
         if (Pickups[i].kind == PICKUP_CRYSTAL && board_.Open(Pickups[i].column, Pickups[i].row)) {
-            sources.push_back(Source{At(Pickups[i].column, Pickups[i].row), 0});
             anyCrystal = true;
         }
     // crystals that cannot be reached yet: the buttons that lower a bridge
@@ -638,12 +675,17 @@ void Pilot::Targets(int c0, int r0) {
     int enemies = 0;
     for (uint32_t i = 0; i < EnemyCount; ++i)
         if (Enemies[i].presence == 1) ++enemies;
-    // time: the walk left against the clock
-    if (LevelTime - walkAt_ > 0.5f || walkCells_ < 0) {
-        walkCells_ = static_cast<int>(WalkEstimate(c0, r0));
-        walkAt_ = LevelTime;
+    // the tour again when crystals were taken or a second has passed; its
+    // length is the walk left, against the clock
+    if (LevelTime - tourAt_ > 1 || tourCells_ < 0 || CrystalsLeft != tourCrystals_) {
+        PlanTour(c0, r0);
+        tourAt_ = LevelTime;
+        tourCrystals_ = CrystalsLeft;
     }
-    const float walk = static_cast<float>(walkCells_) * kCellTime;
+    // the crystals: the next of the tour pulls most, the later ones less
+    for (int cell = 0; cell < kCells; ++cell)
+        if (tourRank_[cell] >= 0) sources.push_back(Source{cell, kTourSlope * static_cast<float>(tourRank_[cell])});
+    const float walk = static_cast<float>(tourCells_) * kCellTime;
     const float slack = TimeLeft - walk;
     const bool needTime = slack < kNeedTime;
     lambda_ = kLambda * std::min(1.0f, std::max(kLambdaLeast, (slack + kSlackLow) / kSlackSpan));
