@@ -128,6 +128,7 @@ void LowerWhatCanBeLowered(Board& board, int pc, int pr, std::array<int, N * N>&
 struct Walk {
     int steps = 0, turns = 0, reversals = 0;
     int left = 0;  // crystals not collected
+    std::array<int, N * N> lastStep{};  // the walk's last step on each cell (-1: never there)
     float seconds() const {
         return kDropTime + static_cast<float>(steps) * kCellSize / kPlayerSpeed +
                static_cast<float>(turns) * kTurnTime + static_cast<float>(reversals) * kReverseTime;
@@ -144,7 +145,9 @@ Walk CollectingWalk(const LevelData& lv) {
         for (int r = 0; r < N; ++r)
             if (b.path(c, r)) crystal[c * N + r] = true, ++left;
     Walk w;
+    w.lastStep.fill(-1);
     int c = lv.playerColumn, r = lv.playerRow, dir = -1;
+    if (OnBoard(c, r)) w.lastStep[c * N + r] = 0;
     auto arrive = [&](int cc, int rr) {
         if (crystal[cc * N + rr]) crystal[cc * N + rr] = false, --left;
         b.press(cc, rr);
@@ -177,6 +180,7 @@ Walk CollectingWalk(const LevelData& lv) {
             dir = d;
             c += kDc[d], r += kDr[d];
             ++w.steps;
+            w.lastStep[c * N + r] = w.steps;
             arrive(c, r);
         }
     }
@@ -389,8 +393,8 @@ namespace {
 // An enemy on the only way: the level is one path without a branch or a
 // loop, so the player cannot get by a creature that walks it (only a flyer
 // leaves the path), and no shield lets the player through one. It holds
-// when a grid creature appears before the walk could have taken the
-// crystals on its far side.
+// when a grid creature lands before the collecting walk has passed its
+// cell for the last time.
 bool OnlyWayBlocked(const LevelData& lv, EnemyFairness& out) {
     const int pc = lv.playerColumn, pr = lv.playerRow;
     if (!OnBoard(pc, pr) || lv.map[pc][pr] != CELL_PATH) return false;
@@ -410,19 +414,18 @@ bool OnlyWayBlocked(const LevelData& lv, EnemyFairness& out) {
     for (const Cell& c : way) edges += board.degree(c.column, c.row);
     if (edges / 2 >= static_cast<int>(way.size())) return false;
     const float cellTime = kCellSize / kPlayerSpeed;
+    const Walk walk = CollectingWalk(lv);
     for (uint32_t i = 0; i < Used(lv.enemyCount); ++i) {
         const SpawnEntry& e = lv.enemies[i];
         if (e.kind == 3 || e.kind < 1 || e.kind > 5 || !OnBoard(e.column, e.row)) continue;
-        const int at = dist[e.column * N + e.row];
-        if (at < 0) continue;
-        // the crystals beyond its cell, seen from the start; the player
-        // needs to be past them before it lands
-        int farthest = at;
-        for (const Cell& c : way)
-            if (lv.map[c.column][c.row] == CELL_PATH) farthest = std::max(farthest, dist[c.column * N + c.row]);
-        const float reach = kDropTime + static_cast<float>(farthest) * cellTime;
+        if (dist[e.column * N + e.row] < 0) continue;
+        // blocked when it lands before the walk has passed its cell for
+        // the last time: the player still has to get by it
+        const int last = walk.lastStep[e.column * N + e.row];
+        if (last < 0) continue;
+        const float passed = kDropTime + static_cast<float>(last) * cellTime;
         const float lands = e.time + kDropTime;
-        if (lands >= reach) continue;
+        if (lands >= passed) continue;
         out.blockedWay = true;
         out.cells = way;
         out.reason = Format("an enemy on the only way: the %s that drops at %g s onto (%d, %d) walks the level's one "
