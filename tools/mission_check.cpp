@@ -17,9 +17,10 @@
 // and a level that is tight with its enemies.
 //
 // With its enemies: the autopilot (game/autopilot.h) plays every level
-// --tries times (16 unless told; 0 leaves the enemies out), each with its
-// own seed, and the report says how often it won without losing a life and
-// finished at all.
+// --tries times (16 unless told), each with its own seed, and the report
+// says how often it won without losing a life and finished at all. With
+// --tries 0 only the map and the schedule are judged (an enemy on the only
+// way).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -79,12 +80,13 @@ void CheckFile(const char* shown, const char* path, std::string graphics, float 
         if (!m.present[i]) continue;
         LevelVerdict verdict = c.verdict;
         std::string reason = c.reason;
-        if (tries > 0 && c.verdict != LevelVerdict::CannotBeFinished) {
+        if (c.verdict != LevelVerdict::CannotBeFinished) {
+            // with no tries only the map and the schedule are judged
             EnemyCheckOptions eo;
             eo.tries = tries;
             eo.levelNumber = n;
             const EnemyFairness e = CheckLevelEnemies(m.levels[i], eo);
-            if (!quiet)
+            if (!quiet && tries > 0)
                 std::printf("%s: level %d: with its enemies, %u tries: won without losing a life in %u, finished in %u"
                             " (%.0f %%, %.0f %%)\n",
                             shown, n, e.tries, e.clean, e.finished, 100.0 * e.cleanRate, 100.0 * e.finishRate);
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
     dir.push_back(0);
     bool inTemp = mkdtemp(dir.data()) && chdir(dir.data()) == 0;
     Counts counts;
-    for (size_t i = 0; i < files.size(); ++i) CheckFile(files[i], paths[i].c_str(), graphics, minSpare, tries, quiet, counts);
+    for (size_t i = 0; i < files.size(); ++i)
+        CheckFile(files[i], paths[i].c_str(), graphics, minSpare, tries, quiet, counts);
     if (inTemp) {
         if (haveCwd && chdir(cwd) != 0) std::fprintf(stderr, "mission_check: cannot return to %s\n", cwd);
         if (DIR* d = opendir(dir.data())) {

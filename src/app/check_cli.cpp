@@ -43,8 +43,9 @@ int CheckMissionCli(const char* file) {
             eo.levelNumber = n;
             const EnemyFairness e = CheckLevelEnemies(m.levels[i], eo);
             char buf[200];
-            std::snprintf(buf, sizeof buf, "; with its enemies won without losing a life in %u of %u tries, finished in %u",
-                          e.clean, e.tries, e.finished);
+            std::snprintf(buf, sizeof buf,
+                          "; with its enemies won without losing a life in %u of %u tries, finished in %u", e.clean,
+                          e.tries, e.finished);
             figures += buf;
             if (e.verdict == LevelVerdict::CannotBeFinished) ++errors;
             else if (e.verdict == LevelVerdict::Tight) ++warnings;
@@ -54,8 +55,8 @@ int CheckMissionCli(const char* file) {
             }
         }
         if (verdict == LevelVerdict::CannotBeFinished) ++unfinished;
-        std::printf("level %d: %s%s%s\n", n, VerdictName(verdict), reason.empty() || verdict == LevelVerdict::Fair ? "" : ": ",
-                    verdict == LevelVerdict::Fair ? "" : reason.c_str());
+        if (verdict == LevelVerdict::Fair || reason.empty()) std::printf("level %d: %s\n", n, VerdictName(verdict));
+        else std::printf("level %d: %s: %s\n", n, VerdictName(verdict), reason.c_str());
         if (!figures.empty()) std::printf("  %s\n", figures.c_str());
         PrintFindings(c.findings, "  ");
     }

@@ -449,7 +449,8 @@ Track TrackOf(const Board& b, float x, float y, int dir) {
 // Adds p to every sample point within `radius` (board units) of (x, y).
 void MarkDisc(float* risk, float x, float y, float radius, float p) {
     const float u = GridU(x), v = GridV(y), rho = radius / CellSize, rho2 = rho * rho;
-    const int r0 = std::max(0, static_cast<int>(std::ceil(v - rho))), r1 = std::min(16, static_cast<int>(std::floor(v + rho)));
+    const int r0 = std::max(0, static_cast<int>(std::ceil(v - rho)));
+    const int r1 = std::min(16, static_cast<int>(std::floor(v + rho)));
     for (int r = r0; r <= r1; ++r) {
         const float dy = static_cast<float>(r) - v, h2 = rho2 - dy * dy;
         if (h2 < 0) continue;
@@ -461,7 +462,8 @@ void MarkDisc(float* risk, float x, float y, float radius, float p) {
             risk[q == 0 ? At(c, r) : EdgePlace(c, r, 0, q)] += p;
         }
     }
-    const int c0 = std::max(0, static_cast<int>(std::ceil(u - rho))), c1 = std::min(16, static_cast<int>(std::floor(u + rho)));
+    const int c0 = std::max(0, static_cast<int>(std::ceil(u - rho)));
+    const int c1 = std::min(16, static_cast<int>(std::floor(u + rho)));
     for (int c = c0; c <= c1; ++c) {
         const float dx = static_cast<float>(c) - u, h2 = rho2 - dx * dx;
         if (h2 < 0) continue;

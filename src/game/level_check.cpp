@@ -332,9 +332,11 @@ LevelCheck CheckLevel(const LevelData& lv, const LevelCheckOptions& options) {
     // bonus before the player reaches it, so a level must be fair without them)
     const float longest = kCheckTimeLimit + kCheckTimeBonus * static_cast<float>(out.timeBonuses);
     for (uint32_t i = 0; i < Used(lv.bonusCount); ++i)
-        if (lv.bonuses[i].time >= longest) rep.Warning(Format("bonus %u appears only after the time has run out", i + 1));
+        if (lv.bonuses[i].time >= longest)
+            rep.Warning(Format("bonus %u appears only after the time has run out", i + 1));
     for (uint32_t i = 0; i < Used(lv.enemyCount); ++i)
-        if (lv.enemies[i].time >= longest) rep.Warning(Format("enemy %u appears only after the time has run out", i + 1));
+        if (lv.enemies[i].time >= longest)
+            rep.Warning(Format("enemy %u appears only after the time has run out", i + 1));
     if (!cut.empty()) {
         out.verdict = LevelVerdict::CannotBeFinished;
         out.reason = Format("%d crystal%s cannot be reached", out.unreachable, out.unreachable == 1 ? "" : "s");
@@ -510,7 +512,8 @@ std::vector<int> HeaderNumbers(const char* path) {
 // The game's records and its last load's report, kept while a file is read
 // for checking and put back after.
 struct KeptRecords {
-    std::unique_ptr<std::array<LevelData, MAX_LEVELS>> levels = std::make_unique<std::array<LevelData, MAX_LEVELS>>(Levels);
+    using Records = std::array<LevelData, MAX_LEVELS>;
+    std::unique_ptr<Records> levels = std::make_unique<Records>(Levels);
     uint32_t count = LevelCount, current = CurrentLevel;
     ~KeptRecords() {
         Levels = *levels;
