@@ -839,7 +839,8 @@ def big_adventure():
         "#.#.........#.#.#",
         "#################"]), SPACE, (8, 11), bonuses=[(3, SHIELD), (10, TIME), (18, FREEZE), (26, TIME), (34, SHIELD), (44, TIME), (52, LIFE)],
         # every kind, one after the other
-        enemies=[(6, ROAMER, (1, 1)), (12, CRAWLER, (15, 1)), (18, WANDERER, (1, 15)), (24, HUNTER, (8, 3)), (30, FLYER, (15, 15)), (40, WANDERER, (8, 15))],
+        enemies=[(6, ROAMER, (1, 1)), (12, CRAWLER, (15, 1)), (18, WANDERER, (1, 15)), (24, HUNTER, (8, 3)),
+                 (30, FLYER, (15, 15)), (40, WANDERER, (8, 15))],
         bridges=[((7, 8), (9, 8), (8, 10))]))
     return L
 
