@@ -8,6 +8,7 @@ set(QV_FUZZ_TARGETS
   profile qv_platform
   mission qv_all
   mission_play qv_all
+  mission_check qv_all
   menu qv_all
   wave qv_all
   image qv_platform
