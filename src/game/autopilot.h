@@ -5,19 +5,20 @@
 // and keys, as a playback does), at about 60 frames a second, from the drop
 // at the start to the last crystal or the last life. What it knows is what a
 // player sees on the board: the crystals and bonuses lying there, and every
-// enemy that has appeared (dropping ones too), with its kind. It does not
-// know the level's schedule, and it never reads the random generator.
+// enemy that has appeared (dropping ones too), with its kind, its way and
+// when it last turned. It does not know the level's schedule, and it never
+// reads the random generator.
 //
 // How it plays (docs/decisions/game.md has the details): one frame before
 // the player passes a cell centre (or every few frames while it stands), it
 // looks 2.6 s ahead. Each enemy is followed forward by its kind's own
 // movement rules as a spread of places it may be in, with how likely each
 // is (a roamer goes straight on and picks a new way only at a wall, a
-// wanderer may turn at a centre, a hunter may also turn back, a flyer may be
-// anywhere within its flight from where it is). Then it weighs every way the
-// player can go cell by cell, stopping at centres to wait, by how soon it
-// reaches a crystal (or a bonus worth the detour) against the risk of being
-// touched on the way and of being caught after it. The first step of the
+// wanderer may turn at a centre, a hunter may also turn back, a flyer flies
+// at the player and bends after it). Then it weighs every way the player can
+// go cell by cell, stopping at centres to wait, by how soon it reaches the
+// next crystal of a collecting tour (or a bonus worth the detour) against
+// the risk of being touched on the way and of being caught after it. The first step of the
 // best way is taken. So it steps into side branches to let an enemy pass,
 // waits, turns away, fetches shields, freezes and time bonuses when they
 // help, walks into enemies while its shield lasts, and takes more risk as
@@ -75,8 +76,8 @@ AutopilotResult PlayLevelByAutopilot(const LevelData& level, uint32_t seed, cons
 AutopilotResult PlayLevelKeys(const LevelData& level, uint32_t seed, const std::vector<uint8_t>& keys,
                               uint32_t lives = 3);
 
-// Time the autopilot spent thinking (planning) and playing, in total since
-// the program started; for the benchmark and the checker's report.
+// What the autopilot has done since the program started: runs played,
+// frames played in them, and plans made (its thinking); for the benchmark.
 struct AutopilotCounters {
     uint64_t runs = 0;
     uint64_t frames = 0;
