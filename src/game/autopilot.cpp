@@ -538,7 +538,6 @@ constexpr float kKillWorth = 8;       // an enemy the shield will reach
 constexpr float kTourSlope = 1;
 constexpr float kReverseCost = 0.25f;  // seconds: turning back costs a little, so the player does not dither
 
-
 class Pilot {
 public:
     Pilot()
@@ -560,7 +559,7 @@ private:
     std::vector<float> risk_;  // [step][place]
     std::vector<float> f_, q_;  // [step][cell]
     std::array<float, kCells> pull_{};  // cells from the next target (less: the target is worth a detour)
-    std::array<int, kCells> dist_{};    // steps from the plan's first centre
+    std::array<int, kCells> dist_{};    // cells from the plan's first centre, -1 beyond the look ahead
     std::vector<Track> tracks_, scratch_;
     int waitFrames_ = 0;
     std::array<int, kCells> tourRank_{};  // a crystal's place in the tour, -1 for other cells
