@@ -8,6 +8,7 @@ set(QV_FUZZ_TARGETS
   ini qv_formats
   mission qv_all
   mission_play qv_all
+  mission_check qv_all
   menu qv_all
   wave qv_formats
   image qv_formats

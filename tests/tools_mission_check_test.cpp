@@ -52,6 +52,7 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
 
 // Every walk fits the level's own 60 s with a tenth to spare, and the first
 // levels of each campaign leave the 30 % a new player needs (no warning).
+// The levels with their enemies are played by game_autopilot_test.
 TEST(MissionCheck, ShippedCampaignsHaveNoErrorsAndTimeToSpare) {
     struct Campaign {
         const char* file;
@@ -59,7 +60,7 @@ TEST(MissionCheck, ShippedCampaignsHaveNoErrorsAndTimeToSpare) {
     } campaigns[] = {{"mission1.dat", 10}, {"mission2.dat", 15}, {"mission3.dat", 20}};
     for (const Campaign& c : campaigns) {
         std::string path = std::string(QV_GAME_DIR) + "/" + c.file;
-        CheckRun r = Check("--min-spare 10 " + Quoted(path));
+        CheckRun r = Check("--tries 0 --min-spare 10 " + Quoted(path));
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("0 error(s), 0 warning(s)"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find(" s of 90 s"), std::string::npos) << r.output;
@@ -173,9 +174,39 @@ TEST(MissionCheck, LeavesNoFileInTheCurrentFolder) {
     EXPECT_TRUE(plat::ListFiles("*.ini").empty());
 }
 
+// With its enemies: the autopilot's figures for every level, a level that
+// cannot be finished with them is an error that says why, and each level's
+// plain verdict. A one-way level with its creature on the way is judged from
+// the map alone too (--tries 0).
+TEST(MissionCheck, JudgesEveryLevelWithItsEnemies) {
+    const std::string snake = Quoted(kFixtures + "snake.dat");
+    CheckRun r = Check("--tries 4 " + snake);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    for (const char* line :
+         {"snake.dat: level 1: with its enemies, 4 tries: won without losing a life in 0, finished in 0 (0 %, 0 %)",
+          "snake.dat: level 1: error: cannot be finished with its enemies: an enemy on the only way: the blob that "
+          "drops at 10 s onto (15, 15) walks the level's one path",
+          "snake.dat: level 1: verdict: cannot be finished: an enemy on the only way",
+          "snake.dat: level 2: with its enemies, 4 tries: won without losing a life in 4, finished in 4 (100 %, 100 %)",
+          "snake.dat: level 2: verdict: fair", "1 error(s), 0 warning(s)"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    CheckRun map = Check("--tries 0 " + snake);
+    EXPECT_EQ(map.exitCode, 1) << map.output;
+    EXPECT_EQ(map.output.find("with its enemies,"), std::string::npos) << map.output;
+    EXPECT_NE(map.output.find("level 1: error: cannot be finished with its enemies: an enemy on the only way"),
+              std::string::npos)
+        << map.output;
+    CheckRun quiet = Check("--quiet --tries 2 " + snake);
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.output.find("verdict"), std::string::npos) << quiet.output;
+    EXPECT_NE(quiet.output.find("level 1: error: cannot be finished with its enemies"), std::string::npos)
+        << quiet.output;
+}
+
 TEST(MissionCheck, UsageAndMissingFiles) {
     EXPECT_EQ(Check("").exitCode, 2);
     EXPECT_EQ(Check("--bogus x").exitCode, 2);
+    EXPECT_EQ(Check("--tries").exitCode, 2);
     CheckRun r = Check(Quoted(kFixtures + "no_such_file.dat"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("cannot be opened"), std::string::npos) << r.output;

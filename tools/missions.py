@@ -219,7 +219,9 @@ def baby_trip():
         "###############.#",
         "#...............#",
         "#################"]), GARDEN, (1, 1), bonuses=[(5, POINTS), (12, TIME), (30, LIFE)],
-        enemies=[(10, ROAMER, (15, 15))]))
+        # A creature cannot be passed on a path one cell wide: the blob comes in
+        # behind the player, at the start, and only the one who dawdles meets it.
+        enemies=[(9, ROAMER, (1, 1))]))
     L.append(Level("Treasure Island", "the treasure lies on an island; find the button", whole([
         "#################",
         "#...............#",
@@ -288,8 +290,9 @@ def nice_journey():
         "#...###..",
         "###.#####",
         "#...#####",
-        "#.#######"]), TOWN, (1, 1), bonuses=[(5, POINTS), (15, TIME), (30, LIFE)],
-        enemies=[(4, WANDERER, (15, 1)), (12, ROAMER, (1, 15)), (30, WANDERER, (15, 15))]))
+        "#.#######"]), TOWN, (1, 1), bonuses=[(5, POINTS), (10, SHIELD), (15, TIME), (24, FREEZE), (30, LIFE)],
+        # the roamer first, the wanderers later, with a shield and a freeze
+        enemies=[(8, ROAMER, (1, 15)), (22, WANDERER, (15, 15)), (42, WANDERER, (15, 1))]))
     L.append(Level("Drawbridge", "lower the drawbridge to reach the keep", whole([
         "#################",
         "#.......b.......#",
@@ -308,7 +311,8 @@ def nice_journey():
         "#.#.....#.....#.#",
         "#...#########...#",
         "#################"]), TOWN, (8, 1), bonuses=[(5, POINTS), (14, TIME), (28, SHIELD), (40, POINTS)],
-        enemies=[(8, WANDERER, (7, 12)), (20, CRAWLER, (1, 15))],
+        # the wanderer comes once the player is over the bridge, the crawler later
+        enemies=[(14, WANDERER, (7, 12)), (24, CRAWLER, (1, 15))],
         bridges=[((5, 5), (5, 8), (8, 1)), ((11, 5), (11, 8), (8, 1))]))
     L.append(Level("Ghost Light", "a ghost flies straight over the walls towards you", quarter([
         "#########",
@@ -503,8 +507,9 @@ def big_adventure():
         "###.#.#####.#.###",
         "###...#...#...###",
         "#####...#...#####",
-        "#################"]), TOWN, (7, 1), bonuses=[(5, POINTS), (14, TIME), (26, SHIELD)],
-        enemies=[(6, ROAMER, (7, 15)), (16, WANDERER, (1, 12))],
+        "#################"]), TOWN, (7, 1), bonuses=[(5, POINTS), (14, TIME), (20, SHIELD), (26, SHIELD)],
+        # the roamer drops beside the lower hall instead of into its dead ends
+        enemies=[(12, ROAMER, (15, 12)), (24, WANDERER, (1, 12))],
         bridges=[((8, 6), (8, 7), (8, 5))]))
     L.append(Level("Labyrinth", "a tight maze with one crawler", whole([
         "#################",
@@ -523,8 +528,10 @@ def big_adventure():
         "#.#.....#...#...#",
         "#.#####.#.#####.#",
         "#.......#.......#",
-        "#################"]), CAVE, (1, 1), bonuses=[(5, TIME), (18, POINTS), (30, SHIELD)],
-        enemies=[(10, CRAWLER, (15, 15)), (20, ROAMER, (9, 9))]))
+        "#################"]), CAVE, (1, 1), bonuses=[(5, TIME, (3, 1)), (18, POINTS), (30, SHIELD)],
+        # the time bonus lies on the first corridor; the crawler comes once the player
+        # has left its corner
+        enemies=[(18, CRAWLER, (15, 15)), (30, ROAMER, (9, 9))]))
     L.append(Level("Ghost Maze", "flyers ignore the maze walls", whole([
         "#################",
         "#.......#.......#",
@@ -543,7 +550,8 @@ def big_adventure():
         "#.#####.#.#####.#",
         "#.......#.......#",
         "#################"]), CAVE, (8, 3), bonuses=[(5, SHIELD), (14, TIME), (24, FREEZE), (36, TIME)],
-        enemies=[(8, FLYER, (1, 15)), (16, FLYER, (15, 1)), (24, CRAWLER, (15, 15))]))
+        # a third level: the crawler comes first, the ghosts once most of the maze is walked
+        enemies=[(16, CRAWLER, (1, 1)), (32, FLYER, (1, 15)), (45, FLYER, (15, 1))]))
     L.append(Level("Moat", "a castle ringed by water; four buttons, four bridges", whole([
         "#################",
         "#b.............b#",
@@ -562,7 +570,8 @@ def big_adventure():
         "#.######.######.#",
         "#b......#......b#",
         "#################"]), TEMPLE, (7, 15), bonuses=[(5, POINTS), (12, TIME), (24, SHIELD), (36, TIME)],
-        enemies=[(6, WANDERER, (1, 8)), (14, WANDERER, (15, 8)), (28, FLYER, (8, 1))],
+        # the second wanderer and the ghost come later
+        enemies=[(10, WANDERER, (1, 8)), (24, WANDERER, (15, 8)), (40, FLYER, (8, 1))],
         bridges=[((8, 12), (8, 14), (1, 15)), ((3, 8), (4, 8), (1, 1)),
                  ((12, 8), (13, 8), (15, 1)), ((8, 2), (8, 4), (15, 15))]))
     L.append(Level("Hunting Ground", "two hunters on long straight lines", quarter([
@@ -586,7 +595,8 @@ def big_adventure():
         "#.#####.#",
         "#.......#",
         "#.#####.."]), CAVE, (8, 8), bonuses=[(5, TIME), (15, SHIELD), (25, POINTS), (35, TIME)],
-        enemies=[(5, WANDERER, (1, 1)), (12, WANDERER, (15, 15)), (22, ROAMER, (15, 1)), (32, FLYER, (1, 15))]))
+        # the ghost comes near the end
+        enemies=[(5, WANDERER, (1, 1)), (12, WANDERER, (15, 15)), (22, ROAMER, (15, 1)), (48, FLYER, (1, 15))]))
     L.append(Level("Button Chain", "each island holds the button to the next", whole([
         "#################",
         "#.....b~~.....b~#",
@@ -636,8 +646,9 @@ def big_adventure():
         "#...#...#...#...#",
         "###.#########.###",
         "#...............#",
-        "#################"]), CAVE, (9, 9), bonuses=[(5, TIME), (14, SHIELD), (24, TIME), (36, FREEZE)],
-        enemies=[(6, ROAMER, (1, 1)), (14, FLYER, (15, 15)), (24, WANDERER, (1, 15))]))
+        "#################"]), CAVE, (9, 9), bonuses=[(5, TIME), (14, SHIELD), (22, SHIELD), (24, TIME), (36, FREEZE)],
+        # later creatures and a second shield; the roamer drops away from the start's dead ends
+        enemies=[(10, ROAMER, (13, 1)), (30, FLYER, (15, 15)), (38, WANDERER, (1, 15))]))
     L.append(Level("Sky Bridges", "long bridges between floating halls", whole([
         "#################",
         "#.....#   #.....#",
@@ -699,10 +710,11 @@ def big_adventure():
         "#.#####.#.#####.#",
         "#.......#.......#",
         "#################"]), TEMPLE, (8, 7), bonuses=[(5, TIME), (15, SHIELD), (26, TIME), (38, FREEZE)],
-        enemies=[(6, HUNTER, (1, 15)), (16, WANDERER, (15, 1)), (26, FLYER, (7, 15))],
+        # the ghost comes later
+        enemies=[(6, HUNTER, (1, 15)), (16, WANDERER, (15, 1)), (34, FLYER, (7, 15))],
         bridges=[((5, 4), (7, 4), (4, 12)), ((9, 4), (11, 4), (4, 4)),
                  ((9, 12), (11, 12), (12, 4)), ((5, 12), (7, 12), (12, 12))]))
-    L.append(Level("Spiral", "the way spirals in; the hunters wait inside", whole([
+    L.append(Level("Spiral", "one way spirals in and out; the hunter comes in after you", whole([
         "#################",
         "#...............#",
         "#.#############.#",
@@ -720,7 +732,9 @@ def big_adventure():
         "#############.#.#",
         "#.............#.#",
         "#################"]), SPACE, (1, 15), bonuses=[(5, TIME), (14, SHIELD), (24, TIME), (34, FREEZE)],
-        enemies=[(8, HUNTER, (7, 8)), (18, CRAWLER, (15, 1)), (28, FLYER, (1, 1))]))
+        # One path from end to end: a creature in front could not be passed, so the
+        # hunter and the crawler come in behind the player; only the ghost crosses the walls.
+        enemies=[(8, HUNTER, (1, 15)), (18, CRAWLER, (1, 15)), (20, FLYER, (1, 1))]))
     L.append(Level("Bazaar", "crowded stalls; five kinds of trouble", quarter([
         "#########",
         "#........",
@@ -824,8 +838,9 @@ def big_adventure():
         "#.#.#####.###.#.#",
         "#.#.........#.#.#",
         "#################"]), SPACE, (8, 11), bonuses=[(3, SHIELD), (10, TIME), (18, FREEZE), (26, TIME), (34, SHIELD), (44, TIME), (52, LIFE)],
-        enemies=[(4, ROAMER, (1, 1)), (8, CRAWLER, (15, 1)), (12, WANDERER, (1, 15)), (16, FLYER, (15, 15)),
-                 (22, HUNTER, (8, 3)), (30, WANDERER, (8, 15))],
+        # every kind, one after the other
+        enemies=[(6, ROAMER, (1, 1)), (12, CRAWLER, (15, 1)), (18, WANDERER, (1, 15)), (24, HUNTER, (8, 3)),
+                 (30, FLYER, (15, 15)), (40, WANDERER, (8, 15))],
         bridges=[((7, 8), (9, 8), (8, 10))]))
     return L
 

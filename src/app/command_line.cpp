@@ -40,6 +40,8 @@ const Option kOptions[] = {
      [](CommandLine& o, const char* v) { o.replayFile = plat::AbsolutePath(v); }},
     {"--verify", nullptr, nullptr, "with --replay: play it without window or sound, check it reproduces",
      [](CommandLine& o, const char*) { o.verify = true; }},
+    {"--check", nullptr, "FILE", "check a mission file's levels, with their enemies, and exit",
+     [](CommandLine& o, const char* v) { o.checkFile = plat::AbsolutePath(v); }},
 };
 
 const Option* FindOption(const std::string& name) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/check_cli.h"
 #include "app/command_line.h"
 #include "app/game_application.h"
 #include "app/replay_cli.h"
@@ -33,10 +34,17 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return 2;
     }
+    if (!options.checkFile.empty() && (!options.replayFile.empty() || options.verify)) {
+        std::fprintf(stderr, "quorvale: --check goes alone, without --replay or --verify\n");
+        PrintUsage(stderr);
+        return 2;
+    }
     if (!plat::SetUpGameFolders(GameFolderRequest(options), error)) {
         std::fprintf(stderr, "quorvale: %s\n", error.c_str());
         return 1;
     }
+    // --check FILE (app/check_cli.h): a report, no window
+    if (!options.checkFile.empty()) return CheckMissionCli(options.checkFile.c_str());
     // --replay FILE [--verify] (app/replay_cli.h): a run that only watches writes nothing
     const bool replay = !options.replayFile.empty();
     if (replay && options.verify) return VerifyReplay(options.replayFile.c_str());

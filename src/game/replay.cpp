@@ -89,6 +89,18 @@ uint32_t RuleMoveKeys() {
     return g_lastKeys;
 }
 
+void UpdateGameOn(uint32_t clockMs, uint32_t keys) {
+    ReplayEvent e;
+    e.kind = REPLAY_FRAME;
+    e.appTime = AppTime;
+    e.clockMs = clockMs;
+    e.keys = static_cast<uint8_t>(keys & MOVE_ALL);
+    const ReplayEvent* outer = g_playing;
+    g_playing = &e;
+    UpdateGame();
+    g_playing = outer;
+}
+
 bool MissionFileChecksum(int gameType, uint64_t& checksum, uint32_t& size) {
     FixedText<32> name;
     name.format("mission%d.dat", gameType);

@@ -43,6 +43,12 @@ enum : uint32_t {
 uint32_t RuleClockMs();
 uint32_t RuleMoveKeys();
 
+// One UpdateGame on the given readings (the clock in milliseconds, the
+// MOVE_* keys held) instead of the live clock and keyboard, as a playback
+// feeds a recorded frame; AppTime is the caller's to set. For programs that
+// play the rules themselves (the autopilot of game/autopilot.h).
+void UpdateGameOn(uint32_t clockMs, uint32_t keys);
+
 // Bumped whenever a change of the rules would make older replays go another
 // way; a replay of another version is refused.
 constexpr uint16_t kReplayRulesVersion = 1;

@@ -1,0 +1,121 @@
+// `quorvale --check FILE`, run as the program it is in a folder of its own
+// with the shipped data set: the report, its exit codes, and the option.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "support/data_set.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kGame = std::string(QV_GAME_DIR) + "/quorvale";
+const std::string kFixtures = std::string(QV_FIXTURES) + "/tools/";
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+class CheckCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::access(kGame.c_str(), X_OK), 0) << "the game is not built";
+        ASSERT_TRUE(qvtest::LayOutDataSet(dir_.Path(), true));
+    }
+    Outcome Quorvale(const std::string& args) {
+        Outcome r;
+        const std::string cmd = "cd '" + dir_.Path() + "' && SDL_AUDIODRIVER=dummy '" + kGame + "' " + args +
+                                " 2>'" + dir_.File("stderr.txt") + "'";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        const int status = pclose(p);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = dir_.Read("stderr.txt");
+        return r;
+    }
+    qvtest::TempDir dir_;
+};
+
+TEST_F(CheckCli, NamesTheLevelThatCannotBeFinishedAndWhy) {
+    const Outcome r = Quorvale("--check '" + kFixtures + "snake.dat'");
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    for (const char* line :
+         {"snake.dat: 2 levels\n",
+          "level 1: cannot be finished: an enemy on the only way: the blob that drops at 10 s onto (15, 15) walks "
+          "the level's one path, which has no side branch to let it pass and no shield to get through it\n",
+          "  127 crystals, walk 36.9 s of 60 s (38 % spare); with its enemies won without losing a life in 0 of 16 "
+          "tries, finished in 0\n",
+          "level 2: fair\n", "with its enemies won without losing a life in 16 of 16 tries, finished in 16\n",
+          "1 level cannot be finished; 1 error(s), 0 warning(s)\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    // a report writes nothing into the folder it runs in
+    EXPECT_FALSE(dir_.Exists("config.ini"));
+    EXPECT_FALSE(dir_.Exists("scores.ini"));
+}
+
+// The shipped campaign: every level can be finished; the textures are found
+// where the game finds them.
+TEST_F(CheckCli, TheShippedCampaignPasses) {
+    const Outcome r = Quorvale("--check mission1.dat");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("0 levels cannot be finished; 0 error(s)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("texture"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("cannot be finished:"), std::string::npos) << r.out;
+}
+
+TEST_F(CheckCli, ErrorsOfTheFileAndOfTheCommandLine) {
+    // textures the data set does not have: errors, though the levels can be played
+    ASSERT_TRUE(dir_.Write("odd.dat", [] {
+        FILE* f = std::fopen((kFixtures + "tight.dat").c_str(), "rb");
+        std::string s;
+        char buf[4096];
+        size_t n;
+        while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+        if (f) std::fclose(f);
+        return s;
+    }()));
+    const Outcome odd = Quorvale("--check odd.dat");
+    EXPECT_EQ(odd.exitCode, 1) << odd.out;
+    EXPECT_NE(odd.out.find("  error: backdrop texture 'sky.bmp' is not in Graphics"), std::string::npos) << odd.out;
+    EXPECT_NE(odd.out.find("0 levels cannot be finished; 3 error(s)"), std::string::npos) << odd.out;
+    const Outcome missing = Quorvale("--check no_such.dat");
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("no_such.dat: cannot be opened"), std::string::npos) << missing.err;
+    const Outcome both = Quorvale("--check odd.dat --replay x.qvr");
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_NE(both.err.find("--check goes alone"), std::string::npos) << both.err;
+}
+
+TEST(CheckOption, ReadIntoItsFieldAndNamedInTheUsage) {
+    qvtest::TempDir dir;
+    const char* args[] = {"quorvale", "--check", "campaigns/mine.dat"};
+    CommandLine out;
+    std::string error;
+    ASSERT_EQ(ParseCommandLine(3, args, out, error), ParseResult::Run) << error;
+    EXPECT_EQ(out.checkFile, dir.Path() + "/campaigns/mine.dat");  // made absolute at once
+    const char* bare[] = {"quorvale", "--check"};
+    EXPECT_EQ(ParseCommandLine(2, bare, out, error), ParseResult::Usage);
+    EXPECT_NE(error.find("'--check' needs a value (FILE)"), std::string::npos) << error;
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    PrintUsage(f);
+    std::rewind(f);
+    std::string text;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
+    std::fclose(f);
+    EXPECT_NE(text.find("--check FILE"), std::string::npos) << text;
+}
+
+}  // namespace
