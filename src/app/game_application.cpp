@@ -223,6 +223,21 @@ Game_Application::Game_Application() {
     SoundEnabled = MenuOptions.IsChecked("btnSound") ? 1 : 0;
     MusicEnabled = MenuOptions.IsChecked("btnMusic") ? 1 : 0;
     ReadSettingInt("OPTIONS", "btnPlayer", &PlayerModel);
+    // The sharp picture is on unless the player turned it off (a config.ini
+    // from before the option has no key for it; menus without the box keep
+    // it on too).
+    int sharp = 1;
+    const bool sharpStored = ReadSettingInt("OPTIONS", "btnSharpPicture", &sharp) != 0;
+    for (int i = 0; i < MenuOptions.buttonCount; ++i) {
+        MenuButton& b = MenuOptions.buttons[i];
+        if (!(b.name == "btnSharpPicture")) continue;
+        if (!sharpStored) b.checked = 1;
+        sharp = b.checked;
+    }
+    SharpPicture = sharp != 0 ? 1 : 0;
+    // multisampling of the sharp picture: samples per pixel, 0 off (no key:
+    // the device's choice)
+    ReadSettingInt("OPTIONS", "Multisampling", &Multisampling);
     CursorInFullScreen = 1;
     CursorInWindow = 1;
 

@@ -172,6 +172,31 @@ public:
 // Its canvas has the window's client size (plat::GetClientSize).
 std::unique_ptr<Device> CreateGlDevice(bool depthBuffer, std::string* error);
 
+// How the OpenGL device puts its canvas on the window.
+//  - sharp: the picture is drawn at the window's own pixel size, inside the
+//    letterbox area (plat::GetCanvasRect), every canvas position mapped onto
+//    that area exactly (pixel centres, texels and the half-pixel rule
+//    scaled with it); the bars around it are black. The game still sees the
+//    canvas: GetTargetSize, the client size and the pointer stay in canvas
+//    pixels.
+//  - not sharp: the picture is drawn into the canvas, which is then scaled
+//    into the letterbox area (straight into the window when the window is
+//    exactly the canvas size).
+// At exactly the canvas size both draw the same pixels. samples: the sharp
+// picture multisampled (0 or 1 off, -1 the device's choice: 4 on a graphics
+// card, off on a software rasterizer). Takes effect at the next frame.
+struct PictureOptions {
+    bool sharp = true;
+    int samples = -1;
+};
+void SetPictureOptions(Device& device, const PictureOptions& options);
+// The size in pixels the OpenGL device draws this frame's picture at (the
+// canvas size, or the letterbox area's when sharp) and the samples per
+// pixel (1 without multisampling); false on any other device.
+bool GetPictureSize(Device& device, int& width, int& height, int* samples = nullptr);
+// Whether the OpenGL device runs on a software rasterizer (llvmpipe and the like).
+bool OnSoftwareRasterizer(Device& device);
+
 // Draw counts of the OpenGL device's last presented frame: the draws asked
 // for and the GL draws they became; false on any other device.
 struct DeviceStats {
@@ -187,8 +212,9 @@ void FinishDrawing(Device& device);
 // draw samples it shrunk with a mip filter); 0 on any other device.
 int TextureLevelsMade(Device& device, Texture* texture);
 
-// Reads back the OpenGL device's canvas as drawn so far (BGRA, row 0 on top,
-// before scaling); false on any other device.
+// Reads back the OpenGL device's picture as drawn so far (BGRA, row 0 on
+// top), at the size it is drawn at (GetPictureSize: the canvas before it is
+// scaled, or the sharp picture's letterbox area); false on any other device.
 bool ReadCanvasPixels(Device& device, Image& out);
 // Draws the canvas letterboxed into the window's back buffer, as Present
 // does but without the swap, and reads the whole drawable back (tests).
