@@ -226,11 +226,14 @@ int Dump(FrameBench& app, const std::string& dir, bool everyLevel) {
 
 int main(int argc, char** argv) {
     plat::UseOneHeap();  // as the game's main does
-    // bench_frame [rounds] | bench_frame --dump FOLDER [--every-level]
-    std::string dumpTo;
+    // bench_frame [rounds] | bench_frame --dump FOLDER [--every-level] |
+    // bench_frame --only play|paused|empty SECONDS (frames of one kind for a profiler)
+    std::string dumpTo, only;
     if (argc > 2 && std::string(argv[1]) == "--dump") dumpTo = fs::absolute(argv[2]).string();
+    if (argc > 2 && std::string(argv[1]) == "--only") only = argv[2];
+    const double onlySeconds = argc > 3 && !only.empty() ? std::atof(argv[3]) : 10;
     const bool everyLevel = argc > 3 && std::string(argv[3]) == "--every-level";
-    int rounds = argc > 1 && dumpTo.empty() ? std::max(1, std::atoi(argv[1])) : 7;
+    int rounds = argc > 1 && dumpTo.empty() && only.empty() ? std::max(1, std::atoi(argv[1])) : 7;
     const int frames = 30;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "bench_frame: no display (run under xvfb-run)\n");
@@ -274,6 +277,31 @@ int main(int argc, char** argv) {
         plat::PumpEvents();
     }
     if (CurrentScreen != SCREEN_PLAYING) std::fprintf(stderr, "bench_frame: the level did not start\n");
+    if (!only.empty()) {
+        CurrentScreen = only == "paused" ? SCREEN_PAUSE : SCREEN_PLAYING;
+        int n = 0;
+        double w0 = Now(CLOCK_MONOTONIC), c0 = Now(CLOCK_PROCESS_CPUTIME_ID);
+        while (Now(CLOCK_MONOTONIC) - w0 < onlySeconds * 1000) {
+            if (only == "empty") {
+                device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f);
+                device->BeginScene();
+                device->EndScene();
+                device->Present();
+            } else {
+                app.Draw(t + n / 60.0f);
+            }
+            ++n;
+        }
+        glFinish();
+        std::printf("bench_frame: %d %s frames, %.3f ms CPU each\n", n, only.c_str(),
+                    (Now(CLOCK_PROCESS_CPUTIME_ID) - c0) / n);
+        fs::path dir = fs::current_path();
+        std::error_code ec;
+        fs::current_path("/", ec);
+        app.HandleMessage(app.GetWindow(), Msg::Close, 0, 0);
+        fs::remove_all(dir, ec);
+        return 0;
+    }
 
     Kind bare{"bare clear and swap", {}, {}}, empty{"empty frame", {}, {}}, play{"play frame", {}, {}},
         paused{"paused frame", {}, {}};

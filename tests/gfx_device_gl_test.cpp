@@ -645,7 +645,9 @@ TEST_F(GlDeviceTest, CanvasIsLetterboxedInAWideWindow) {
     // At the canvas's own size in a wider window both pictures are the same:
     // the canvas drawn into the middle, black bars beside it.
     WindowSizeRestorer restore{*dev_};
-    if (!ResizeWindow(*dev_, 1024, 600)) GTEST_SKIP() << "the display did not resize the window";
+    if (!ResizeWindow(*dev_, 1024, 600)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
     for (bool sharp : {false, true}) {
         SCOPED_TRACE(sharp ? "sharp" : "not sharp");
         SetPictureOptions(*dev_, PictureOptions{sharp, 0});
@@ -686,7 +688,9 @@ TEST_F(GlDeviceTest, SharpPictureMapsTheCanvasOntoTheLetterboxArea) {
     } cases[] = {{1600, 1200, 0, 0, 1600, 1200}, {1600, 900, 200, 0, 1200, 900}, {800, 900, 0, 150, 800, 600}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.windowW) + " x " + std::to_string(c.windowH));
-        if (!ResizeWindow(*dev_, c.windowW, c.windowH)) GTEST_SKIP() << "the display did not resize the window";
+        if (!ResizeWindow(*dev_, c.windowW, c.windowH)) {
+            GTEST_SKIP() << "the display did not resize the window";
+        }
         SetPictureOptions(*dev_, PictureOptions{true, 0});
         dev_->Present();
         dev_->BeginScene();
@@ -750,7 +754,9 @@ TEST_F(GlDeviceTest, SharpPictureMapsTheCanvasOntoTheLetterboxArea) {
 
 TEST_F(GlDeviceTest, PictureThatIsNotSharpIsTheCanvasScaled) {
     WindowSizeRestorer restore{*dev_};
-    if (!ResizeWindow(*dev_, 1600, 1200)) GTEST_SKIP() << "the display did not resize the window";
+    if (!ResizeWindow(*dev_, 1600, 1200)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
     SetPictureOptions(*dev_, PictureOptions{false, 4});  // never multisampled either
     dev_->Present();
     dev_->BeginScene();
@@ -779,7 +785,9 @@ TEST_F(GlDeviceTest, TexelsLandOnPicturePixelsWhenTheSharpPictureIsLarger) {
     // filtering, and linear filtering blends exactly a quarter across each
     // texel edge (no half-texel shift anywhere).
     WindowSizeRestorer restore{*dev_};
-    if (!ResizeWindow(*dev_, 1600, 1200)) GTEST_SKIP() << "the display did not resize the window";
+    if (!ResizeWindow(*dev_, 1600, 1200)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
     SetPictureOptions(*dev_, PictureOptions{true, 0});
     dev_->Present();
     dev_->BeginScene();
@@ -825,7 +833,9 @@ TEST_F(GlDeviceTest, MipChainsFollowThePicturesOwnPixels) {
     // In a picture twice the canvas, a 64-texel image on 32 canvas pixels
     // is shown at its size (no chain made); on 16 it is shrunk.
     WindowSizeRestorer restore{*dev_};
-    if (!ResizeWindow(*dev_, 1600, 1200)) GTEST_SKIP() << "the display did not resize the window";
+    if (!ResizeWindow(*dev_, 1600, 1200)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
     SetPictureOptions(*dev_, PictureOptions{true, 0});
     dev_->Present();
     dev_->BeginScene();
@@ -854,15 +864,21 @@ TEST_F(GlDeviceTest, MultisamplingSmoothsTheEdgesOfTheSharpPicture) {
     // the sharp picture's slanted edges get coverage in between, the inside
     // and the outside stay exact.
     WindowSizeRestorer restore{*dev_};
-    if (!ResizeWindow(*dev_, 1024, 768)) GTEST_SKIP() << "the display did not resize the window";
+    if (!ResizeWindow(*dev_, 1024, 768)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
     int pw = 0, ph = 0, samples = 0;
     SetPictureOptions(*dev_, PictureOptions{true, -1});
     dev_->Present();
     ASSERT_TRUE(GetPictureSize(*dev_, pw, ph, &samples));
-    if (OnSoftwareRasterizer(*dev_)) EXPECT_EQ(samples, 1);
+    if (OnSoftwareRasterizer(*dev_)) {
+        EXPECT_EQ(samples, 1);
+    }
     GLint most = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &most);
-    if (most < 4) GTEST_SKIP() << "the driver has no 4 samples";
+    if (most < 4) {
+        GTEST_SKIP() << "the driver has no 4 samples";
+    }
     SetPictureOptions(*dev_, PictureOptions{true, 4});
     dev_->Present();
     dev_->BeginScene();
@@ -893,6 +909,87 @@ TEST_F(GlDeviceTest, MultisamplingSmoothsTheEdgesOfTheSharpPicture) {
     Image win;
     ASSERT_TRUE(ReadWindowPixels(*dev_, win));
     EXPECT_EQ(RgbAt(win, static_cast<int>(120 * 1.28), y), 0xFFFFFFu);
+}
+
+TEST_F(GlDeviceTest, KeptPictureIsShownAgainPixelForPixel) {
+    // Wherever the picture is drawn (the window at the canvas size, the
+    // sharp picture with bars, the scaled canvas, a multisampled picture),
+    // what is kept comes back exactly, the device's states as they were;
+    // after a resize nothing is shown, after a drop neither.
+    WindowSizeRestorer restore{*dev_};
+    struct Case {
+        const char* name;
+        int w, h;
+        PictureOptions options;
+    } cases[] = {{"window", 800, 600, {true, 0}},
+                 {"sharp, bars", 1600, 900, {true, 0}},
+                 {"canvas", 1024, 768, {false, 0}},
+                 {"multisampled", 1024, 768, {true, 4}}};
+    Image gradient = Gradient(8, 8);
+    Texture* t = dev_->CreateTexture(gradient, TextureOptions{});
+    ASSERT_NE(t, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!ResizeWindow(*dev_, c.w, c.h)) {
+            GTEST_SKIP() << "the display did not resize the window";
+        }
+        SetPictureOptions(*dev_, c.options);
+        dev_->Present();
+        dev_->BeginScene();
+        dev_->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0xFF203040u, 1.0f);
+        Unlit2D();
+        dev_->SetTexture(0, t);
+        dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
+        dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Linear);
+        Sprite(10.3f, 20.7f, 410.3f, 380.2f, 0xFFFFFFFFu);
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        dev_->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+        dev_->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+        dev_->SetTexture(0, nullptr);
+        Sprite(200.2f, 100.1f, 700.6f, 550.9f, 0x80FF8000u);
+        ASSERT_TRUE(KeepPicture(*dev_));
+        Image drawn;
+        ASSERT_TRUE(ReadCanvasPixels(*dev_, drawn));
+        dev_->Present();
+
+        dev_->BeginScene();
+        dev_->Clear(ClearFlag::Target, 0xFF00FF00u, 1.0f);
+        dev_->SetTexture(0, t);
+        ASSERT_TRUE(ShowKeptPicture(*dev_));
+        Image shown;
+        ASSERT_TRUE(ReadCanvasPixels(*dev_, shown));
+        ASSERT_EQ(shown.width, drawn.width);
+        ASSERT_EQ(shown.height, drawn.height);
+        int differ = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x) differ += RgbAt(shown, x, y) != RgbAt(drawn, x, y);
+        EXPECT_EQ(differ, 0);
+        uint32_t v = 0;
+        dev_->GetRenderState(RenderState::AlphaBlendEnable, &v);
+        EXPECT_EQ(v, 1u);
+        dev_->GetRenderState(RenderState::ZEnable, &v);
+        EXPECT_EQ(v, ZBuffer::False);
+        dev_->GetTextureStageState(0, StageState::MagFilter, &v);
+        EXPECT_EQ(v, MagFilter::Linear);
+        dev_->GetTextureStageState(0, StageState::ColorOp, &v);
+        EXPECT_EQ(v, TexOp::Modulate);
+        EXPECT_EQ(dev_->GetTexture(0), t);
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+        dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Point);
+        dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Point);
+        dev_->SetTexture(0, nullptr);
+    }
+    // another size: the kept picture is not shown; dropped: neither
+    if (!ResizeWindow(*dev_, 1024, 600)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
+    dev_->BeginScene();
+    EXPECT_FALSE(ShowKeptPicture(*dev_));
+    ASSERT_TRUE(KeepPicture(*dev_));
+    EXPECT_TRUE(ShowKeptPicture(*dev_));
+    DropKeptPicture(*dev_);
+    EXPECT_FALSE(ShowKeptPicture(*dev_));
+    dev_->ReleaseTexture(t);
 }
 
 TEST_F(GlDeviceTest, StateStartsAtDirect3D7DefaultsAndInvalidCallsFail) {

@@ -161,6 +161,27 @@ void PrepareLevelAndTrim(const LevelData& level) {
     plat::ReleaseFreeMemory();
 }
 
+// The pause screen: the game under the pause menu's dim stands still while
+// the game is paused, so it is drawn in the first paused frame, kept as it
+// is (dim included) and shown again in the frames after it; the rest of the
+// menu is drawn over it every frame (its hover and focus change).
+bool PausedPictureKept = false;
+
+void DrawPauseScreen(Device* device) {
+    if (!PausedPictureKept || !ShowKeptPicture(*device)) {
+        if (PausedPictureKept) device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f);  // not cleared yet
+        DrawGameScreen(device);
+        if (!MenuPause.bgImage.empty())  // as the menu draws its background
+            Sprites.DrawSprite(Sprites.GetTexture(MenuPause.bgImage.c_str()), MenuPause.xc, MenuPause.yc,
+                               MenuPause.width, MenuPause.height, 0, 0, 1, 1, 0xFFFFFFFF, SPRITE_BLEND);
+        PausedPictureKept = KeepPicture(*device);
+    }
+    FixedText<255> dim(MenuPause.bgImage.c_str());
+    MenuPause.bgImage.assign("");
+    MenuPause.Draw();
+    MenuPause.bgImage.assign(dim.c_str());
+}
+
 uint32_t SystemTicks() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -333,6 +354,7 @@ HResult Game_Application::OnCreateDeviceObjects() {
 }
 
 HResult Game_Application::OnReleaseDeviceObjects() {
+    PausedPictureKept = false;  // it goes with the device
     HResult hr = ReleaseMeshImages();
     Sprites.DeleteAllTextures();
     ReleaseLevelGeometry();
@@ -361,12 +383,18 @@ HResult Game_Application::OnUpdate(float time) {
 
 HResult Game_Application::OnRender() {
     Device* device = GetDevice();
-    HResult hr = device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f);
+    // a paused frame with the picture kept covers all of it: nothing to clear
+    const bool showKept = CurrentScreen == SCREEN_PAUSE && PausedPictureKept;
+    HResult hr = showKept ? kOk : device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f);
     if (Failed(hr)) return hr;
     HResult begin = device->BeginScene();
     if (Failed(begin)) return begin;
     device->SetRenderState(RenderState::Lighting, 0);
     CursorInFullScreen = CursorInWindow = CurrentScreen == SCREEN_PLAYING ? 0 : 1;
+    if (CurrentScreen != SCREEN_PAUSE && PausedPictureKept) {
+        DropKeptPicture(*device);
+        PausedPictureKept = false;
+    }
 
     switch (CurrentScreen) {
     case SCREEN_MAIN_MENU: DrawMenuScene(device); MenuMain.Draw(); break;
@@ -377,8 +405,7 @@ HResult Game_Application::OnRender() {
         break;
     case SCREEN_GAME_END: DrawEndScreen(device); break;
     case SCREEN_PAUSE:
-        DrawGameScreen(device);
-        MenuPause.Draw();
+        DrawPauseScreen(device);
         DrawHudNotice();
         break;
     case SCREEN_OPTIONS:

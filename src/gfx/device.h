@@ -197,6 +197,15 @@ bool GetPictureSize(Device& device, int& width, int& height, int* samples = null
 // Whether the OpenGL device runs on a software rasterizer (llvmpipe and the like).
 bool OnSoftwareRasterizer(Device& device);
 
+// A picture kept to be shown again instead of drawn again (a scene that
+// stands still): KeepPicture copies this frame's picture as drawn so far;
+// ShowKeptPicture copies it, pixel for pixel, over the picture of the
+// frame being drawn (false when none is kept, or the picture's size has
+// changed since); DropKeptPicture lets it go. False on any other device.
+bool KeepPicture(Device& device);
+bool ShowKeptPicture(Device& device);
+void DropKeptPicture(Device& device);
+
 // Draw counts of the OpenGL device's last presented frame: the draws asked
 // for and the GL draws they became; false on any other device.
 struct DeviceStats {

@@ -542,6 +542,9 @@ public:
         if (samples) *samples = target_ == Target::Multisample ? msSamples_ : 1;
     }
     bool Software() const { return software_; }
+    bool Keep();
+    bool ShowKept();
+    void DropKept();
 
     // Sends the joined draws waiting in the batch.
     void Flush();
@@ -614,6 +617,10 @@ private:
     GLuint vao_[3] = {}, vbo_ = 0, ibo_ = 0, sampler_ = 0, instanceUbo_ = 0;
     GLuint fbo_ = 0, colour_ = 0, depthRb_ = 0;
     GLuint msFbo_ = 0, msColour_ = 0, msDepth_ = 0;
+    // the kept picture: a texture of the picture's size (row 0 at the
+    // bottom, as GL reads framebuffers) and a framebuffer to copy into it
+    GlTexture* kept_ = nullptr;
+    GLuint keptFbo_ = 0;
     int msW_ = 0, msH_ = 0, msSamples_ = 0;
     bool msFailed_ = false;  // the driver refused it once: not tried again
     int maxSamples_ = 0;
@@ -965,6 +972,7 @@ GlDevice::~GlDevice() {
     if (colour_) glDeleteTextures(1, &colour_);
     if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
     DropMultisample();
+    DropKept();
 }
 
 Texture* GlDevice::CreateTexture(const Image& image, const TextureOptions& options) {
@@ -1528,6 +1536,99 @@ void ReadBack(int x, int y, int w, int h, Image& out) {
     for (int y = 0; y < h; ++y) std::memcpy(&out.bgra[row * y], &tmp[row * (h - 1 - y)], row);
 }
 
+bool GlDevice::Keep() {
+    Flush();
+    StartFrame();
+    const Rect a = area_;
+    if (kept_ && (kept_->w != a.w || kept_->h != a.h)) DropKept();
+    if (!kept_) {
+        auto t = std::make_unique<GlTexture>();
+        t->w = a.w;
+        t->h = a.h;
+        glGenTextures(1, &t->id);
+        glBindTexture(GL_TEXTURE_2D, t->id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, a.w, a.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        cache_.texture = t->id;
+        glGenFramebuffers(1, &keptFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, keptFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->id, 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        cache_.valid = false;
+        textures_.push_back(std::move(t));
+        kept_ = textures_.back().get();
+        if (!complete || glGetError() != GL_NO_ERROR) {
+            DropKept();
+            return false;
+        }
+    }
+    // copied as it is (a multisampled picture resolved)
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, TargetFramebuffer());
+    if (target_ == Target::Window) glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFbo_);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(a.x, a.y, a.x + a.w, a.y + a.h, 0, 0, a.w, a.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    cache_.valid = false;
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool GlDevice::ShowKept() {
+    StartFrame();
+    if (!kept_ || kept_->w != area_.w || kept_->h != area_.h) return false;
+    // Drawn as a sprite over the whole canvas, unblended, point sampled:
+    // each picture pixel's centre falls on the centre of its own texel.
+    const uint32_t* rs = rs_;
+    const RenderState states[] = {RenderState::ZEnable,        RenderState::ZWriteEnable,   RenderState::AlphaBlendEnable,
+                                  RenderState::AlphaTestEnable, RenderState::CullMode,       RenderState::Lighting,
+                                  RenderState::SpecularEnable,  RenderState::FillMode};
+    const uint32_t values[] = {ZBuffer::False, 0, 0, 0, Cull::None, 0, 0, 3};
+    const StageState stageStates[] = {StageState::ColorOp,  StageState::ColorArg1, StageState::AlphaOp,
+                                      StageState::AlphaArg1, StageState::AddressU,  StageState::AddressV,
+                                      StageState::MagFilter, StageState::MinFilter, StageState::MipFilter};
+    const uint32_t stageValues[] = {TexOp::SelectArg1, TexArg::Texture,   TexOp::SelectArg1,
+                                    TexArg::Texture,   TexAddress::Clamp, TexAddress::Clamp,
+                                    MagFilter::Point,  MinFilter::Point,  MipFilter::None};
+    uint32_t saved[8], savedStage[9];
+    for (int i = 0; i < 8; ++i) {
+        saved[i] = rs[static_cast<uint32_t>(states[i])];
+        SetRenderState(states[i], values[i]);
+    }
+    for (int i = 0; i < 9; ++i) {
+        savedStage[i] = stages_[0][static_cast<uint32_t>(stageStates[i])];
+        SetTextureStageState(0, stageStates[i], stageValues[i]);
+    }
+    GlTexture* savedTexture = bound_[0];
+    SetTexture(0, kept_);
+    const float l = -0.5f, t = -0.5f, r = width_ - 0.5f, b = height_ - 0.5f;
+    const SpriteVertex v[4] = {{l, b, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                               {r, b, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 0},
+                               {l, t, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 1},
+                               {r, t, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 1}};
+    static const uint16_t kQuad[6] = {2, 3, 0, 1, 0, 3};
+    DrawIndexedTriangles(VertexFormat::Sprite, v, 4, kQuad, 6);
+    SetTexture(0, savedTexture);
+    for (int i = 0; i < 9; ++i) SetTextureStageState(0, stageStates[i], savedStage[i]);
+    for (int i = 0; i < 8; ++i) SetRenderState(states[i], saved[i]);
+    return true;
+}
+
+void GlDevice::DropKept() {
+    if (keptFbo_) {
+        Flush();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &keptFbo_);
+        keptFbo_ = 0;
+        cache_.valid = false;
+    }
+    if (kept_) {
+        GlTexture* t = kept_;
+        kept_ = nullptr;
+        ReleaseTexture(t);
+    }
+}
+
 bool GlDevice::ReadCanvas(Image& out) {
     Flush();
     StartFrame();
@@ -1622,6 +1723,20 @@ bool GetPictureSize(Device& device, int& width, int& height, int* samples) {
     if (!gl) return false;
     gl->PictureSize(width, height, samples);
     return true;
+}
+
+bool KeepPicture(Device& device) {
+    auto* gl = dynamic_cast<GlDevice*>(&device);
+    return gl && gl->Keep();
+}
+
+bool ShowKeptPicture(Device& device) {
+    auto* gl = dynamic_cast<GlDevice*>(&device);
+    return gl && gl->ShowKept();
+}
+
+void DropKeptPicture(Device& device) {
+    if (auto* gl = dynamic_cast<GlDevice*>(&device)) gl->DropKept();
 }
 
 bool OnSoftwareRasterizer(Device& device) {

@@ -1,10 +1,13 @@
-// The sharp picture on the whole application (the shipped data set, the
-// OpenGL device, a real window under Xvfb): the game's frames drawn at the
-// window's own size and brought back to 800 x 600 are the frames drawn at
-// 800 x 600 but for what the larger size draws finer; the picture that is
-// not sharp is the 800 x 600 frame itself at any size; the pointer finds the
-// buttons where they are drawn; the option switches at once; the window
-// goes to full screen and back.
+// The game's pictures on the whole application (the shipped data set, the
+// OpenGL device, a real window under Xvfb):
+//  - the sharp picture: the frames drawn at the window's own size and
+//    brought back to 800 x 600 are the frames drawn at 800 x 600 but for
+//    what the larger size draws finer; the picture that is not sharp is the
+//    800 x 600 frame itself at any size; the pointer finds the buttons where
+//    they are drawn; the option switches at once; the window goes to full
+//    screen and back;
+//  - the paused frames: the picture under the pause menu is kept from the
+//    first paused frame and shown again, pixel for pixel.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
@@ -242,7 +245,9 @@ protected:
         for (int i = 0; i < 2; ++i) {
             AppTime = 1.234f;
             EXPECT_EQ(app_->OnRender(), kOk);
-            if (i == 1) EXPECT_TRUE(ReadCanvasPixels(*d, img));
+            if (i == 1) {
+                EXPECT_TRUE(ReadCanvasPixels(*d, img));
+            }
             d->Present();
         }
         return img;
@@ -351,7 +356,9 @@ TEST_F(SharpPictureTest, ThePointerFindsEachButtonWhereItIsDrawnAtEverySize) {
     } sizes[] = {{800, 600}, {1600, 1200}, {1600, 900}, {1000, 600}, {1280, 960}, {900, 1000}};
     for (const Size& z : sizes) {
         SCOPED_TRACE(std::to_string(z.w) + " x " + std::to_string(z.h));
-        if (!Resize(z.w, z.h)) GTEST_SKIP() << "the display did not resize the window";
+        if (!Resize(z.w, z.h)) {
+            GTEST_SKIP() << "the display did not resize the window";
+        }
         PushMouse(SDL_MOUSEMOTION, 0, 0);
         Pump();
         Image picture = Frame(SCREEN_MAIN_MENU);
@@ -384,7 +391,9 @@ TEST_F(SharpPictureTest, TheOptionSwitchesThePictureAtOnceAndIsKept) {
     // In a 16:9 window: the options through the main menu's button, the
     // box clicked where it is drawn; the next frame is the 800 x 600 canvas,
     // config.ini says so; clicked again, sharp once more.
-    if (!Resize(1600, 900)) GTEST_SKIP() << "the display did not resize the window";
+    if (!Resize(1600, 900)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
     CurrentScreen = SCREEN_MAIN_MENU;
     auto click = [&](const CMenu& menu, const char* name) {
         for (int i = 0; i < menu.buttonCount; ++i) {
@@ -450,6 +459,58 @@ TEST_F(SharpPictureTest, FullScreenAndBackKeepDrawingAtTheWindowsSize) {
     PointerOffTheButtons();
     Image back = Frame(SCREEN_MAIN_MENU);
     EXPECT_TRUE(SameColours(back, reference));
+}
+
+TEST_F(SharpPictureTest, PausedFramesShowTheKeptPictureUnderTheMenu) {
+    for (const char* size : {"800x600", "1600x900"}) {
+        SCOPED_TRACE(size);
+        if (std::string(size) == "1600x900" && !Resize(1600, 900)) {
+            GTEST_SKIP() << "the display did not resize";
+        }
+        Device* d = app_->GetDevice();
+        Frame(SCREEN_PLAYING);  // the kept picture goes when the game is played
+        // A paused frame drawn whole (the first) and one shown from what it
+        // kept are the same picture; the second draws little.
+        PointerOffTheButtons();
+        CurrentScreen = SCREEN_PAUSE;
+        AppTime = 1.234f;
+        ASSERT_EQ(app_->OnRender(), kOk);
+        Image first;
+        ASSERT_TRUE(ReadCanvasPixels(*d, first));
+        d->Present();
+        DeviceStats whole, kept;
+        ASSERT_TRUE(GetDeviceStats(*d, whole));
+        ASSERT_EQ(app_->OnRender(), kOk);
+        Image second;
+        ASSERT_TRUE(ReadCanvasPixels(*d, second));
+        d->Present();
+        ASSERT_TRUE(GetDeviceStats(*d, kept));
+        EXPECT_TRUE(SameColours(first, second));
+        EXPECT_LT(kept.draws * 2, whole.draws) << "the scene is drawn again";
+        // the scene stands still while the game is paused; the menu follows
+        // the pointer over it
+        AppTime = 5.0f;
+        int wx = 0, wy = 0;
+        CanvasToWindow(0.5 * 800, 0.45 * 600, wx, wy);  // over "Resume"
+        PushMouse(SDL_MOUSEMOTION, wx, wy);
+        Pump();
+        ASSERT_EQ(app_->OnRender(), kOk);
+        Image hovered;
+        ASSERT_TRUE(ReadCanvasPixels(*d, hovered));
+        d->Present();
+        EXPECT_FALSE(SameColours(first, hovered));
+        const int cornerX = hovered.width / 20, cornerY = hovered.height * 9 / 10;  // scene, no menu
+        EXPECT_EQ(RgbAt(hovered, cornerX, cornerY), RgbAt(first, cornerX, cornerY));
+        // played again and paused again: drawn whole once more
+        PointerOffTheButtons();
+        Frame(SCREEN_PLAYING);
+        CurrentScreen = SCREEN_PAUSE;
+        ASSERT_EQ(app_->OnRender(), kOk);
+        d->Present();
+        DeviceStats again;
+        ASSERT_TRUE(GetDeviceStats(*d, again));
+        EXPECT_EQ(again.draws, whole.draws);
+    }
 }
 
 }  // namespace
