@@ -338,6 +338,9 @@ HResult Game_Application::OnCreateDeviceObjects() {
 
     FinishLoadingMeshes();
     RegisterMeshImages(device, "Graphics\\");
+    // The buttons' label font under the pointer is there from the start (the
+    // first button the pointer touches would load it, in the middle of play).
+    if (!MenuMain.buttonOverFont.empty()) Sprites.LoadFont(MenuMain.buttonOverFont.c_str());
     Sprites.LoadFont("Graphics\\font01.tga");
     if (firstTime) {
         PrepareFirstFrame(device);

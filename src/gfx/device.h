@@ -128,6 +128,10 @@ public:
 
 struct TextureOptions {
     int mipLevels = 5;  // mip chain length, linear filtering
+    // Drawn smaller than its texels for certain (a font sheet): the chain is
+    // made at once, in storage allocated once, instead of at the first draw
+    // that shrinks it (which would copy the texture into a larger one).
+    bool shrunk = false;
 };
 
 class Device {

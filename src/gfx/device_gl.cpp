@@ -1001,9 +1001,16 @@ Texture* GlDevice::CreateTexture(const Image& image, const TextureOptions& optio
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     // The chain is made when a draw first samples the texture shrunk; until
     // then level 0 is all there is (what such a draw would sample anyway).
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // One shrunk for certain gets its chain now: the driver then allocates
+    // every level with level 0.
+    const bool now = options.shrunk && levels > 1 && !t->constant;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, now ? levels - 1 : 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  image.bgra.data());
+    if (now) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        t->mipsBuilt = true;
+    }
     cache_.texture = t->id;
     if (glGetError() == GL_OUT_OF_MEMORY) {
         glDeleteTextures(1, &t->id);
