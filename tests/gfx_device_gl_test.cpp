@@ -544,6 +544,31 @@ TEST_F(GlDeviceTest, MipChainsAreMadeOnlyWhereADrawSamplesThemShrunk) {
     dev_->BeginScene();
 }
 
+TEST_F(GlDeviceTest, TextureMadeShrunkHasItsChainAtOnceAndTheSamePicture) {
+    Unlit2D();
+    Image img = Gradient(64, 64);
+    dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::Linear);
+    TextureOptions shrunk;
+    shrunk.shrunk = true;
+    Texture* now = dev_->CreateTexture(img, shrunk);
+    Texture* later = dev_->CreateTexture(img, TextureOptions{});
+    EXPECT_EQ(TextureLevelsMade(*dev_, now), 5);
+    EXPECT_EQ(TextureLevelsMade(*dev_, later), 1);
+    dev_->Clear(ClearFlag::Target, 0xFF000000u, 1.0f);
+    dev_->SetTexture(0, now);
+    Sprite(9.5f, 9.5f, 30.5f, 27.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, later);
+    Sprite(109.5f, 9.5f, 130.5f, 27.5f, 0xFFFFFFFFu);
+    for (int y = 10; y < 28; ++y)
+        for (int x = 10; x < 31; ++x) ASSERT_EQ(Probe(x, y), Probe(x + 100, y)) << x << "," << y;
+    EXPECT_EQ(TextureLevelsMade(*dev_, later), 5);  // made by the draw that shrank it
+    dev_->SetTexture(0, nullptr);
+    dev_->ReleaseTexture(now);
+    dev_->ReleaseTexture(later);
+}
+
 TEST_F(GlDeviceTest, TextureOfOneColourDrawsAsASampledOne) {
     // A texture of one colour is not sampled at all; the picture is the one
     // a sampled texture of that colour gives (here: the middle of a texture
