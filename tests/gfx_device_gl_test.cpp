@@ -544,7 +544,10 @@ TEST_F(GlDeviceTest, MipChainsAreMadeOnlyWhereADrawSamplesThemShrunk) {
     dev_->BeginScene();
 }
 
-TEST_F(GlDeviceTest, TextureMadeShrunkHasItsChainAtOnceAndTheSamePicture) {
+TEST_F(GlDeviceTest, TextureMadeShrunkDrawsAsAnyOtherWithItsChainFromTheFirstShrunkDraw) {
+    // Made shrunk (storage for every level from the start), a texture draws
+    // exactly as one made without; both get their chain at the first draw
+    // that shrinks them.
     Unlit2D();
     Image img = Gradient(64, 64);
     dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
@@ -552,21 +555,25 @@ TEST_F(GlDeviceTest, TextureMadeShrunkHasItsChainAtOnceAndTheSamePicture) {
     dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::Linear);
     TextureOptions shrunk;
     shrunk.shrunk = true;
-    Texture* now = dev_->CreateTexture(img, shrunk);
-    Texture* later = dev_->CreateTexture(img, TextureOptions{});
-    EXPECT_EQ(TextureLevelsMade(*dev_, now), 5);
-    EXPECT_EQ(TextureLevelsMade(*dev_, later), 1);
+    Texture* made = dev_->CreateTexture(img, shrunk);
+    Texture* plain = dev_->CreateTexture(img, TextureOptions{});
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Width(), 64);
+    EXPECT_EQ(TextureLevelsMade(*dev_, made), 1);
     dev_->Clear(ClearFlag::Target, 0xFF000000u, 1.0f);
-    dev_->SetTexture(0, now);
-    Sprite(9.5f, 9.5f, 30.5f, 27.5f, 0xFFFFFFFFu);
-    dev_->SetTexture(0, later);
-    Sprite(109.5f, 9.5f, 130.5f, 27.5f, 0xFFFFFFFFu);
-    for (int y = 10; y < 28; ++y)
-        for (int x = 10; x < 31; ++x) ASSERT_EQ(Probe(x, y), Probe(x + 100, y)) << x << "," << y;
-    EXPECT_EQ(TextureLevelsMade(*dev_, later), 5);  // made by the draw that shrank it
+    for (Texture* t : {made, plain}) {
+        dev_->SetTexture(0, t);
+        const float x = t == made ? 9.5f : 109.5f;
+        Sprite(x - 1, 8.5f, x + 63, 72.5f, 0xFFFFFFFFu);  // at its size
+        Sprite(x, 99.5f, x + 21, 117.5f, 0xFFFFFFFFu);    // shrunk
+    }
+    for (int y : {40, 100, 110, 117})
+        for (int x = 8; x < 74; ++x) ASSERT_EQ(Probe(x, y), Probe(x + 100, y)) << x << "," << y;
+    EXPECT_EQ(TextureLevelsMade(*dev_, made), 5);
+    EXPECT_EQ(TextureLevelsMade(*dev_, plain), 5);
     dev_->SetTexture(0, nullptr);
-    dev_->ReleaseTexture(now);
-    dev_->ReleaseTexture(later);
+    dev_->ReleaseTexture(made);
+    dev_->ReleaseTexture(plain);
 }
 
 TEST_F(GlDeviceTest, TextureOfOneColourDrawsAsASampledOne) {

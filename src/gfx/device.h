@@ -128,9 +128,10 @@ public:
 
 struct TextureOptions {
     int mipLevels = 5;  // mip chain length, linear filtering
-    // Drawn smaller than its texels for certain (a font sheet): the chain is
-    // made at once, in storage allocated once, instead of at the first draw
-    // that shrinks it (which would copy the texture into a larger one).
+    // Drawn smaller than its texels for certain (a font sheet): storage for
+    // the whole chain from the start, so that the chain, made at the first
+    // draw that shrinks it, fills it in place (instead of the texture being
+    // copied into a larger one then).
     bool shrunk = false;
 };
 

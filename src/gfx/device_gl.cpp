@@ -625,6 +625,7 @@ private:
     bool msFailed_ = false;  // the driver refused it once: not tried again
     int maxSamples_ = 0;
     bool software_ = false;      // a software rasterizer draws
+    bool storage_ = false;       // textures of a fixed number of levels (glTexStorage2D)
     bool windowUsable_ = false;  // the window's own buffers can be drawn into
     bool frameOpen_ = false;
     PictureOptions picture_;
@@ -809,6 +810,7 @@ bool GlDevice::Init(std::string* error) {
     software_ = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
                              std::strstr(renderer, "swrast") || std::strstr(renderer, "Software"));
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+    storage_ = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
 
     StartFrame();
     BindTarget();
@@ -1001,15 +1003,19 @@ Texture* GlDevice::CreateTexture(const Image& image, const TextureOptions& optio
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     // The chain is made when a draw first samples the texture shrunk; until
     // then level 0 is all there is (what such a draw would sample anyway).
-    // One shrunk for certain gets its chain now: the driver then allocates
-    // every level with level 0.
-    const bool now = options.shrunk && levels > 1 && !t->constant;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, now ? levels - 1 : 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 image.bgra.data());
-    if (now) {
-        glGenerateMipmap(GL_TEXTURE_2D);
-        t->mipsBuilt = true;
+    // One shrunk for certain has the storage of all its levels from the
+    // start, so that the chain fills it in place instead of the driver
+    // copying the texture into a larger one then. (The chain itself is still
+    // made at that first draw: made at once, the rasterizer samples the
+    // texture more slowly, by a tenth of the play frame for the font sheet.)
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (options.shrunk && levels > 1 && !t->constant && storage_) {
+        glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, image.width, image.height);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                        image.bgra.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, image.bgra.data());
     }
     cache_.texture = t->id;
     if (glGetError() == GL_OUT_OF_MEMORY) {
