@@ -7,8 +7,10 @@
 //   bench_music [folder with Sound/music_1.mid ... music_5.mid]
 //   bench_music --render N FILE [folder]: track N (1..5) played once, as
 //       fast as it renders, into FILE (signed 16-bit stereo, what the
-//       output was given from its opening on): for comparing the music of
-//       two builds sample for sample
+//       output was given from its opening on), to listen to or to compare
+//       the loudness of two builds' music (the synthesizer's chorus runs
+//       from its start, so two runs differ in the samples; the soundfont
+//       test renders sample for sample)
 //
 // Without an argument the data set built next to this program is used
 // (build/game). Prints one line per step.
