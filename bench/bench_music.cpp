@@ -5,6 +5,12 @@
 // SDL_AUDIODRIVER says otherwise.
 //
 //   bench_music [folder with Sound/music_1.mid ... music_5.mid]
+//   bench_music --render N FILE [folder]: track N (1..5) played once, as
+//       fast as it renders, into FILE (signed 16-bit stereo, what the
+//       output was given from its opening on), to listen to or to compare
+//       the loudness of two builds' music (the synthesizer's chorus runs
+//       from its start, so two runs differ in the samples; the soundfont
+//       test renders sample for sample)
 //
 // Without an argument the data set built next to this program is used
 // (build/game). Prints one line per step.
@@ -56,6 +62,15 @@ void Print(const char* step, const Status& base, double ms) {
 
 int main(int argc, char** argv) {
     std::string folder;
+    int render = 0;
+    if (argc > 3 && std::strcmp(argv[1], "--render") == 0) {
+        render = std::atoi(argv[2]);
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", argv[3], 1);
+        ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+        argv += 3;
+        argc -= 3;
+    }
     if (argc > 1) {
         folder = argv[1];
     } else {
@@ -76,6 +91,16 @@ int main(int argc, char** argv) {
     }
     const char* tracks[5] = {"Sound\\music_1.mid", "Sound\\music_2.mid", "Sound\\music_3.mid",
                              "Sound\\music_4.mid", "Sound\\music_5.mid"};
+    if (render >= 1 && render <= 5) {
+        plat::OpenOutput();
+        if (!Midi.InitMidi()) return 1;
+        for (const char* t : tracks) Midi.LoadMidiTrack(t);  // as the game loads them
+        Midi.PlayMidiTrack(tracks[render - 1], 0);
+        while (Midi.IsMidiPlaying()) plat::SleepMs(1);
+        Midi.ShutdownMidi();
+        plat::CloseOutput();
+        return 0;
+    }
     std::printf("bench_music: soundfont %s, driver %s\n", plat::FindSoundfont().c_str(),
                 std::getenv("SDL_AUDIODRIVER"));
 

@@ -20,7 +20,8 @@ set(QV_FUZZ_TARGETS
   midi qv_formats
   play_url qv_platform
   config_numbers qv_core
-  replay_file qv_all)
+  replay_file qv_all
+  soundfont qv_sound)
 
 # The pairs taken apart once: QV_FUZZ_NAMES, and QV_FUZZ_LIB_<name> for each.
 set(QV_FUZZ_NAMES)

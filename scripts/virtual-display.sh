@@ -1,5 +1,6 @@
 # Sourced by the scripts that need a display for OpenGL (tests, benchmarks):
-# when none is set, starts Xvfb on a free display number, exports DISPLAY, and
+# when none is set, starts Xvfb on a free display number (its screen QV_SCREEN,
+# 1280x1024x24 unless set), exports DISPLAY, and
 # stops the server when the calling script exits. Sets a dummy audio driver
 # unless one is chosen.
 xvfb_pid=""
@@ -8,7 +9,7 @@ if [ -z "${DISPLAY:-}" ]; then
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
     # -noreset: without it the server resets when its last client leaves, and
     # a program that closes and reopens the display at once loses the connection
-    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    Xvfb :$n -screen 0 "${QV_SCREEN:-1280x1024x24}" -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb_pid=$!
     export DISPLAY=:$n
     for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done

@@ -50,6 +50,8 @@ TEST_F(MenusByKeys, TheFirstKeyShowsTheFocusAndEnterFollowsIt) {
     game.Frame(0.2f);
     EXPECT_EQ(Focused(MenuOptions), "btnFullScreen");  // shown at once: the player uses keys
     game.Key(Vk::Down);
+    EXPECT_EQ(Focused(MenuOptions), "btnSharpPicture");
+    game.Key(Vk::Down);
     game.Key(Vk::Space);
     EXPECT_EQ(SoundEnabled, 0);
     EXPECT_FALSE(MenuOptions.IsChecked("btnSound"));

@@ -544,6 +544,38 @@ TEST_F(GlDeviceTest, MipChainsAreMadeOnlyWhereADrawSamplesThemShrunk) {
     dev_->BeginScene();
 }
 
+TEST_F(GlDeviceTest, TextureMadeShrunkDrawsAsAnyOtherWithItsChainFromTheFirstShrunkDraw) {
+    // Made shrunk (storage for every level from the start), a texture draws
+    // exactly as one made without; both get their chain at the first draw
+    // that shrinks them.
+    Unlit2D();
+    Image img = Gradient(64, 64);
+    dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::Linear);
+    TextureOptions shrunk;
+    shrunk.shrunk = true;
+    Texture* made = dev_->CreateTexture(img, shrunk);
+    Texture* plain = dev_->CreateTexture(img, TextureOptions{});
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Width(), 64);
+    EXPECT_EQ(TextureLevelsMade(*dev_, made), 1);
+    dev_->Clear(ClearFlag::Target, 0xFF000000u, 1.0f);
+    for (Texture* t : {made, plain}) {
+        dev_->SetTexture(0, t);
+        const float x = t == made ? 9.5f : 109.5f;
+        Sprite(x - 1, 8.5f, x + 63, 72.5f, 0xFFFFFFFFu);  // at its size
+        Sprite(x, 99.5f, x + 21, 117.5f, 0xFFFFFFFFu);    // shrunk
+    }
+    for (int y : {40, 100, 110, 117})
+        for (int x = 8; x < 74; ++x) ASSERT_EQ(Probe(x, y), Probe(x + 100, y)) << x << "," << y;
+    EXPECT_EQ(TextureLevelsMade(*dev_, made), 5);
+    EXPECT_EQ(TextureLevelsMade(*dev_, plain), 5);
+    dev_->SetTexture(0, nullptr);
+    dev_->ReleaseTexture(made);
+    dev_->ReleaseTexture(plain);
+}
+
 TEST_F(GlDeviceTest, TextureOfOneColourDrawsAsASampledOne) {
     // A texture of one colour is not sampled at all; the picture is the one
     // a sampled texture of that colour gives (here: the middle of a texture
@@ -606,51 +638,390 @@ TEST_F(GlDeviceTest, TexturesFromFiles) {
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(GlDeviceTest, CanvasIsLetterboxedInAWideWindow) {
+// Resizes the test window and waits until its drawable has the size (the
+// GL back buffer takes it at a swap); false when the display will not.
+bool ResizeWindow(Device& dev, int width, int height) {
     SDL_Window* w = static_cast<SDL_Window*>(plat::GameWindow());
-    ASSERT_NE(w, nullptr);
-    SDL_SetWindowSize(w, 1024, 600);
+    if (!w) return false;
+    SDL_SetWindowSize(w, width, height);
+    int dw = 0, dh = 0;
     for (int i = 0; i < 50; ++i) {
         plat::PumpEvents();
-        int dw = 0, dh = 0;
         plat::GetDrawableSize(dw, dh);
-        if (dw == 1024 && dh == 600) break;
+        if (dw == width && dh == height) break;
         SDL_Delay(20);
     }
-    int dw = 0, dh = 0;
-    plat::GetDrawableSize(dw, dh);
-    if (dw != 1024 || dh != 600) {
-        SDL_SetWindowSize(w, 800, 600);
-        GTEST_SKIP() << "the display did not resize the window";
-    }
-    // the GL back buffer takes the new size at a swap
+    if (dw != width || dh != height) return false;
     for (int i = 0; i < 3; ++i) {
-        dev_->Present();
+        dev.Present();
         plat::PumpEvents();
     }
+    return true;
+}
+
+// The window back at the canvas size, whatever a test did to it.
+struct WindowSizeRestorer {
+    Device& dev;
+    ~WindowSizeRestorer() {
+        SetPictureOptions(dev, PictureOptions{});
+        ResizeWindow(dev, 800, 600);
+    }
+};
+
+uint32_t RgbAt(const Image& img, int x, int y) {
+    const uint8_t* p = &img.bgra[(size_t(y) * img.width + x) * 4];
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+TEST_F(GlDeviceTest, CanvasIsLetterboxedInAWideWindow) {
+    // At the canvas's own size in a wider window both pictures are the same:
+    // the canvas drawn into the middle, black bars beside it.
+    WindowSizeRestorer restore{*dev_};
+    if (!ResizeWindow(*dev_, 1024, 600)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
+    for (bool sharp : {false, true}) {
+        SCOPED_TRACE(sharp ? "sharp" : "not sharp");
+        SetPictureOptions(*dev_, PictureOptions{sharp, 0});
+        dev_->Present();
+        dev_->BeginScene();
+        Unlit2D();
+        dev_->Clear(ClearFlag::Target, 0xFF0000FFu, 1.0f);
+        Sprite(-0.5f, -0.5f, 9.5f, 9.5f, 0xFFFF0000u);  // top-left 10 x 10 of the canvas
+        int pw = 0, ph = 0;
+        ASSERT_TRUE(GetPictureSize(*dev_, pw, ph));
+        EXPECT_EQ(pw, 800);
+        EXPECT_EQ(ph, 600);
+        Image win;
+        ASSERT_TRUE(ReadWindowPixels(*dev_, win));
+        ASSERT_EQ(win.width, 1024);
+        ASSERT_EQ(win.height, 600);
+        auto px = [&](int x, int y) { return RgbAt(win, x, y); };
+        EXPECT_EQ(px(0, 300), 0u);      // left bar
+        EXPECT_EQ(px(111, 300), 0u);
+        EXPECT_EQ(px(112, 300), 0x0000FFu);  // canvas from x = 112 to 911
+        EXPECT_EQ(px(911, 300), 0x0000FFu);
+        EXPECT_EQ(px(912, 300), 0u);    // right bar
+        EXPECT_EQ(px(1023, 0), 0u);
+        EXPECT_EQ(px(112, 0), 0xFF0000u);  // the canvas's top-left corner
+        EXPECT_EQ(px(121, 9), 0xFF0000u);
+        EXPECT_EQ(px(122, 9), 0x0000FFu);
+    }
+}
+
+TEST_F(GlDeviceTest, SharpPictureMapsTheCanvasOntoTheLetterboxArea) {
+    // Drawn at the window's own size: a sprite and a transformed quad, both
+    // given in canvas pixels, cover exactly the picture pixels their canvas
+    // pixels map onto; the bars stay black, also after a clear in colour.
+    WindowSizeRestorer restore{*dev_};
+    struct Case {
+        int windowW, windowH;
+        int x, y, w, h;  // the letterbox area (top-left origin)
+    } cases[] = {{1600, 1200, 0, 0, 1600, 1200}, {1600, 900, 200, 0, 1200, 900}, {800, 900, 0, 150, 800, 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.windowW) + " x " + std::to_string(c.windowH));
+        if (!ResizeWindow(*dev_, c.windowW, c.windowH)) {
+            GTEST_SKIP() << "the display did not resize the window";
+        }
+        SetPictureOptions(*dev_, PictureOptions{true, 0});
+        dev_->Present();
+        dev_->BeginScene();
+        Unlit2D();
+        dev_->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0xFF0000FFu, 1.0f);
+        Sprite(-0.5f, -0.5f, 9.5f, 9.5f, 0xFFFF0000u);  // canvas pixels 0..9
+        // canvas pixels x 100..199, y 100..149 as a scene draw: the pixel
+        // centres x + 0.5 ... in clip space, with the D3D mapping
+        dev_->SetTransform(TransformState::World, MatrixIdentity());
+        dev_->SetTransform(TransformState::View, MatrixIdentity());
+        dev_->SetTransform(TransformState::Projection, MatrixIdentity());
+        auto cx = [](float px) { return px / 400.0f - 1; };
+        auto cy = [](float py) { return 1 - py / 300.0f; };
+        const float l = cx(99.5f), r = cx(199.5f), t = cy(99.5f), b = cy(149.5f);
+        QuadVertex q[4] = {{l, b, 0.5f, 0xFF00FF00u, 0, 1}, {r, b, 0.5f, 0xFF00FF00u, 1, 1},
+                           {l, t, 0.5f, 0xFF00FF00u, 0, 0}, {r, t, 0.5f, 0xFF00FF00u, 1, 0}};
+        ASSERT_EQ(dev_->DrawIndexedTriangles(VertexFormat::Quad, q, 4, kQuadIdx, 6), kOk);
+        int pw = 0, ph = 0, samples = 0;
+        ASSERT_TRUE(GetPictureSize(*dev_, pw, ph, &samples));
+        EXPECT_EQ(pw, c.w);
+        EXPECT_EQ(ph, c.h);
+        EXPECT_EQ(samples, 1);
+        Image picture, win;
+        ASSERT_TRUE(ReadCanvasPixels(*dev_, picture));
+        ASSERT_EQ(picture.width, c.w);
+        ASSERT_EQ(picture.height, c.h);
+        ASSERT_TRUE(ReadWindowPixels(*dev_, win));
+        ASSERT_EQ(win.width, c.windowW);
+        const double s = c.w / 800.0;
+        auto at = [&](int x, int y) { return RgbAt(win, c.x + x, c.y + y); };
+        const int red = static_cast<int>(10 * s);
+        EXPECT_EQ(at(0, 0), 0xFF0000u);
+        EXPECT_EQ(at(red - 1, red - 1), 0xFF0000u);
+        EXPECT_EQ(at(red, red - 1), 0x0000FFu);
+        EXPECT_EQ(at(red - 1, red), 0x0000FFu);
+        const int gl = static_cast<int>(100 * s), gr = static_cast<int>(200 * s), gt = gl,
+                  gb = static_cast<int>(150 * s);
+        EXPECT_EQ(at(gl, gt), 0x00FF00u);
+        EXPECT_EQ(at(gr - 1, gb - 1), 0x00FF00u);
+        EXPECT_EQ(at(gl - 1, gt), 0x0000FFu);
+        EXPECT_EQ(at(gr, gb - 1), 0x0000FFu);
+        EXPECT_EQ(at(gl, gb), 0x0000FFu);
+        EXPECT_EQ(at(c.w - 1, c.h - 1), 0x0000FFu);  // the area's far corner
+        EXPECT_EQ(RgbAt(picture, gl, gt), 0x00FF00u);  // the picture read alone is the area
+        EXPECT_EQ(RgbAt(picture, red, 0), 0x0000FFu);
+        // the bars
+        if (c.x > 0) {
+            EXPECT_EQ(RgbAt(win, c.x - 1, c.windowH / 2), 0u);
+            EXPECT_EQ(RgbAt(win, c.x + c.w, c.windowH / 2), 0u);
+        }
+        if (c.y > 0) {
+            EXPECT_EQ(RgbAt(win, c.windowW / 2, c.y - 1), 0u);
+            EXPECT_EQ(RgbAt(win, c.windowW / 2, c.y + c.h), 0u);
+        }
+        int tw = 0, th = 0;
+        dev_->GetTargetSize(tw, th);  // what the game draws on stays the canvas
+        EXPECT_EQ(tw, 800);
+        EXPECT_EQ(th, 600);
+    }
+}
+
+TEST_F(GlDeviceTest, PictureThatIsNotSharpIsTheCanvasScaled) {
+    WindowSizeRestorer restore{*dev_};
+    if (!ResizeWindow(*dev_, 1600, 1200)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
+    SetPictureOptions(*dev_, PictureOptions{false, 4});  // never multisampled either
+    dev_->Present();
     dev_->BeginScene();
     Unlit2D();
     dev_->Clear(ClearFlag::Target, 0xFF0000FFu, 1.0f);
-    Sprite(-0.5f, -0.5f, 9.5f, 9.5f, 0xFFFF0000u);  // top-left 10 x 10 of the canvas
+    Sprite(-0.5f, -0.5f, 9.5f, 9.5f, 0xFFFF0000u);
+    int pw = 0, ph = 0, samples = 0;
+    ASSERT_TRUE(GetPictureSize(*dev_, pw, ph, &samples));
+    EXPECT_EQ(pw, 800);
+    EXPECT_EQ(ph, 600);
+    EXPECT_EQ(samples, 1);
+    Image canvas, win;
+    ASSERT_TRUE(ReadCanvasPixels(*dev_, canvas));
+    ASSERT_EQ(canvas.width, 800);
+    EXPECT_EQ(RgbAt(canvas, 9, 9), 0xFF0000u);
+    EXPECT_EQ(RgbAt(canvas, 10, 9), 0x0000FFu);
+    ASSERT_TRUE(ReadWindowPixels(*dev_, win));
+    ASSERT_EQ(win.width, 1600);
+    EXPECT_EQ(RgbAt(win, 17, 17), 0xFF0000u);  // the canvas pixels twice the size, edges blended
+    EXPECT_EQ(RgbAt(win, 22, 17), 0x0000FFu);
+}
+
+TEST_F(GlDeviceTest, TexelsLandOnPicturePixelsWhenTheSharpPictureIsLarger) {
+    // A texture shown at its size in canvas pixels, in a picture twice the
+    // canvas: each texel covers two by two picture pixels with point
+    // filtering, and linear filtering blends exactly a quarter across each
+    // texel edge (no half-texel shift anywhere).
+    WindowSizeRestorer restore{*dev_};
+    if (!ResizeWindow(*dev_, 1600, 1200)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
+    SetPictureOptions(*dev_, PictureOptions{true, 0});
+    dev_->Present();
+    dev_->BeginScene();
+    Image two;  // blue, red
+    two.width = 2;
+    two.height = 1;
+    two.bgra = {255, 0, 0, 255, 0, 0, 255, 255};
+    Texture* t = dev_->CreateTexture(two, TextureOptions{1});
+    ASSERT_NE(t, nullptr);
+    Unlit2D();
+    dev_->Clear(ClearFlag::Target, 0xFF000000u, 1.0f);
+    dev_->SetTexture(0, t);
+    dev_->SetTextureStageState(0, StageState::AddressU, TexAddress::Clamp);
+    dev_->SetTextureStageState(0, StageState::AddressV, TexAddress::Clamp);
+    Sprite(9.5f, 9.5f, 11.5f, 10.5f, 0xFFFFFFFFu);  // point filtering (the defaults)
+    dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Linear);
+    Sprite(19.5f, 9.5f, 21.5f, 10.5f, 0xFFFFFFFFu);
+    Image picture;
+    ASSERT_TRUE(ReadCanvasPixels(*dev_, picture));
+    ASSERT_EQ(picture.width, 1600);
+    for (int y : {20, 21}) {
+        EXPECT_EQ(RgbAt(picture, 19, y), 0u);
+        EXPECT_EQ(RgbAt(picture, 20, y), 0x0000FFu);
+        EXPECT_EQ(RgbAt(picture, 21, y), 0x0000FFu);
+        EXPECT_EQ(RgbAt(picture, 22, y), 0xFF0000u);
+        EXPECT_EQ(RgbAt(picture, 23, y), 0xFF0000u);
+        EXPECT_EQ(RgbAt(picture, 24, y), 0u);
+    }
+    EXPECT_EQ(RgbAt(picture, 20, 19), 0u);
+    EXPECT_EQ(RgbAt(picture, 20, 22), 0u);
+    const uint32_t linear[4] = {RgbAt(picture, 40, 20), RgbAt(picture, 41, 20), RgbAt(picture, 42, 20),
+                                RgbAt(picture, 43, 20)};
+    EXPECT_EQ(linear[0], 0x0000FFu);
+    EXPECT_RGB_NEAR(linear[1], 64, 0, 191, 2);
+    EXPECT_RGB_NEAR(linear[2], 191, 0, 64, 2);
+    EXPECT_EQ(linear[3], 0xFF0000u);
+    dev_->SetTexture(0, nullptr);
+    dev_->ReleaseTexture(t);
+}
+
+TEST_F(GlDeviceTest, MipChainsFollowThePicturesOwnPixels) {
+    // In a picture twice the canvas, a 64-texel image on 32 canvas pixels
+    // is shown at its size (no chain made); on 16 it is shrunk.
+    WindowSizeRestorer restore{*dev_};
+    if (!ResizeWindow(*dev_, 1600, 1200)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
+    SetPictureOptions(*dev_, PictureOptions{true, 0});
+    dev_->Present();
+    dev_->BeginScene();
+    Unlit2D();
+    Image img;
+    img.width = img.height = 64;
+    img.bgra.assign(64 * 64 * 4, 200);
+    img.bgra[0] = 10;
+    dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Linear);
+    dev_->SetTextureStageState(0, StageState::MipFilter, MipFilter::Linear);
+    Texture* full = dev_->CreateTexture(img, TextureOptions{});
+    Texture* shrunk = dev_->CreateTexture(img, TextureOptions{});
+    dev_->SetTexture(0, full);
+    Sprite(9.5f, 9.5f, 41.5f, 41.5f, 0xFFFFFFFFu);
+    dev_->SetTexture(0, shrunk);
+    Sprite(99.5f, 9.5f, 115.5f, 25.5f, 0xFFFFFFFFu);
+    dev_->EndScene();
+    EXPECT_EQ(TextureLevelsMade(*dev_, full), 1);
+    EXPECT_EQ(TextureLevelsMade(*dev_, shrunk), 5);
+    dev_->BeginScene();
+}
+
+TEST_F(GlDeviceTest, MultisamplingSmoothsTheEdgesOfTheSharpPicture) {
+    // Off by the device's own choice on a software rasterizer; asked for,
+    // the sharp picture's slanted edges get coverage in between, the inside
+    // and the outside stay exact.
+    WindowSizeRestorer restore{*dev_};
+    if (!ResizeWindow(*dev_, 1024, 768)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
+    int pw = 0, ph = 0, samples = 0;
+    SetPictureOptions(*dev_, PictureOptions{true, -1});
+    dev_->Present();
+    ASSERT_TRUE(GetPictureSize(*dev_, pw, ph, &samples));
+    if (OnSoftwareRasterizer(*dev_)) {
+        EXPECT_EQ(samples, 1);
+    }
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    if (most < 4) {
+        GTEST_SKIP() << "the driver has no 4 samples";
+    }
+    SetPictureOptions(*dev_, PictureOptions{true, 4});
+    dev_->Present();
+    dev_->BeginScene();
+    ASSERT_TRUE(GetPictureSize(*dev_, pw, ph, &samples));
+    EXPECT_EQ(pw, 1024);
+    EXPECT_EQ(ph, 768);
+    EXPECT_EQ(samples, 4);
+    Unlit2D();
+    dev_->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000u, 1.0f);
+    // a white triangle with a slanted edge, over canvas pixels 100..300
+    SpriteVertex v[3] = {{99.5f, 99.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                         {299.5f, 99.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                         {99.5f, 230.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0}};
+    const uint16_t idx[3] = {0, 1, 2};
+    ASSERT_EQ(dev_->DrawIndexedTriangles(VertexFormat::Sprite, v, 3, idx, 3), kOk);
+    Image picture;
+    ASSERT_TRUE(ReadCanvasPixels(*dev_, picture));
+    ASSERT_EQ(picture.width, 1024);
+    int between = 0;
+    const int y = static_cast<int>(150 * 1.28);
+    for (int x = 0; x < 1024; ++x) {
+        int g = Channel(RgbAt(picture, x, y), 8);
+        between += g > 0 && g < 255;
+    }
+    EXPECT_GE(between, 1) << "no edge pixel is partly covered";
+    EXPECT_EQ(RgbAt(picture, static_cast<int>(120 * 1.28), y), 0xFFFFFFu);
+    EXPECT_EQ(RgbAt(picture, static_cast<int>(400 * 1.28), y), 0u);
     Image win;
     ASSERT_TRUE(ReadWindowPixels(*dev_, win));
-    ASSERT_EQ(win.width, 1024);
-    ASSERT_EQ(win.height, 600);
-    auto px = [&](int x, int y) {
-        const uint8_t* p = &win.bgra[(size_t(y) * win.width + x) * 4];
-        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    };
-    EXPECT_EQ(px(0, 300), 0u);      // left bar
-    EXPECT_EQ(px(111, 300), 0u);
-    EXPECT_EQ(px(112, 300), 0x0000FFu);  // canvas from x = 112 to 911
-    EXPECT_EQ(px(911, 300), 0x0000FFu);
-    EXPECT_EQ(px(912, 300), 0u);    // right bar
-    EXPECT_EQ(px(1023, 0), 0u);
-    EXPECT_EQ(px(112, 0), 0xFF0000u);  // the canvas's top-left corner
-    EXPECT_EQ(px(121, 9), 0xFF0000u);
-    EXPECT_EQ(px(122, 9), 0x0000FFu);
-    SDL_SetWindowSize(w, 800, 600);
-    for (int i = 0; i < 10; ++i) plat::PumpEvents();
+    EXPECT_EQ(RgbAt(win, static_cast<int>(120 * 1.28), y), 0xFFFFFFu);
+}
+
+TEST_F(GlDeviceTest, KeptPictureIsShownAgainPixelForPixel) {
+    // Wherever the picture is drawn (the window at the canvas size, the
+    // sharp picture with bars, the scaled canvas, a multisampled picture),
+    // what is kept comes back exactly, the device's states as they were;
+    // after a resize nothing is shown, after a drop neither.
+    WindowSizeRestorer restore{*dev_};
+    struct Case {
+        const char* name;
+        int w, h;
+        PictureOptions options;
+    } cases[] = {{"window", 800, 600, {true, 0}},
+                 {"sharp, bars", 1600, 900, {true, 0}},
+                 {"canvas", 1024, 768, {false, 0}},
+                 {"multisampled", 1024, 768, {true, 4}}};
+    Image gradient = Gradient(8, 8);
+    Texture* t = dev_->CreateTexture(gradient, TextureOptions{});
+    ASSERT_NE(t, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!ResizeWindow(*dev_, c.w, c.h)) {
+            GTEST_SKIP() << "the display did not resize the window";
+        }
+        SetPictureOptions(*dev_, c.options);
+        dev_->Present();
+        dev_->BeginScene();
+        dev_->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0xFF203040u, 1.0f);
+        Unlit2D();
+        dev_->SetTexture(0, t);
+        dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Linear);
+        dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Linear);
+        Sprite(10.3f, 20.7f, 410.3f, 380.2f, 0xFFFFFFFFu);
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        dev_->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+        dev_->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+        dev_->SetTexture(0, nullptr);
+        Sprite(200.2f, 100.1f, 700.6f, 550.9f, 0x80FF8000u);
+        ASSERT_TRUE(KeepPicture(*dev_));
+        Image drawn;
+        ASSERT_TRUE(ReadCanvasPixels(*dev_, drawn));
+        dev_->Present();
+
+        dev_->BeginScene();
+        dev_->Clear(ClearFlag::Target, 0xFF00FF00u, 1.0f);
+        dev_->SetTexture(0, t);
+        ASSERT_TRUE(ShowKeptPicture(*dev_));
+        Image shown;
+        ASSERT_TRUE(ReadCanvasPixels(*dev_, shown));
+        ASSERT_EQ(shown.width, drawn.width);
+        ASSERT_EQ(shown.height, drawn.height);
+        int differ = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x) differ += RgbAt(shown, x, y) != RgbAt(drawn, x, y);
+        EXPECT_EQ(differ, 0);
+        uint32_t v = 0;
+        dev_->GetRenderState(RenderState::AlphaBlendEnable, &v);
+        EXPECT_EQ(v, 1u);
+        dev_->GetRenderState(RenderState::ZEnable, &v);
+        EXPECT_EQ(v, ZBuffer::False);
+        dev_->GetTextureStageState(0, StageState::MagFilter, &v);
+        EXPECT_EQ(v, MagFilter::Linear);
+        dev_->GetTextureStageState(0, StageState::ColorOp, &v);
+        EXPECT_EQ(v, TexOp::Modulate);
+        EXPECT_EQ(dev_->GetTexture(0), t);
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+        dev_->SetTextureStageState(0, StageState::MagFilter, MagFilter::Point);
+        dev_->SetTextureStageState(0, StageState::MinFilter, MinFilter::Point);
+        dev_->SetTexture(0, nullptr);
+    }
+    // another size: the kept picture is not shown; dropped: neither
+    if (!ResizeWindow(*dev_, 1024, 600)) {
+        GTEST_SKIP() << "the display did not resize the window";
+    }
+    dev_->BeginScene();
+    EXPECT_FALSE(ShowKeptPicture(*dev_));
+    ASSERT_TRUE(KeepPicture(*dev_));
+    EXPECT_TRUE(ShowKeptPicture(*dev_));
+    DropKeptPicture(*dev_);
+    EXPECT_FALSE(ShowKeptPicture(*dev_));
+    dev_->ReleaseTexture(t);
 }
 
 TEST_F(GlDeviceTest, StateStartsAtDirect3D7DefaultsAndInvalidCallsFail) {

@@ -93,6 +93,27 @@ TEST_F(SpriteTest, MissingFileFailsOnceUntilTheTexturesAreReleased) {
     EXPECT_EQ(Count(Log(), "Loading image: 'bad.tga' ... FAILED"), 2);
 }
 
+// A font sheet is always drawn smaller than its cells: its texture is made
+// with its mip chain at once; every other image as before.
+TEST_F(SpriteTest, FontSheetsAreMadeShrunkOtherImagesNot) {
+    struct OptionsDevice : RecordingDevice {
+        std::vector<std::pair<std::string, bool>> made;
+        Texture* CreateTextureFromFile(const char* path, const TextureOptions& options) override {
+            made.emplace_back(path, options.shrunk);
+            return RecordingDevice::CreateTextureFromFile(path, options);
+        }
+    } device;
+    sm->SetDevice(nullptr, &device);
+    uitest::WriteTga("font.tga", 16, 8);
+    uitest::WriteTga("menu.tga", 4, 4);
+    sm->LoadFont("font.tga");
+    ASSERT_NE(sm->GetTexture("menu.tga"), nullptr);
+    ASSERT_EQ(device.made.size(), 2u);
+    EXPECT_EQ(device.made[0], (std::pair<std::string, bool>{"font.tga", true}));
+    EXPECT_EQ(device.made[1], (std::pair<std::string, bool>{"menu.tga", false}));
+    sm->SetDevice(nullptr, &dev);
+}
+
 TEST_F(SpriteTest, LoadTextureJoinsPrefixAndSkipsKnownNames) {
     uitest::WriteTga("Graphics/b.tga", 2, 2);
     sm->LoadTexture("Graphics\\", "b.tga");

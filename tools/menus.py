@@ -132,24 +132,25 @@ def options():
     # wide enough for the longest value and volume label of every language
     m.image("panel_options.tga", 0.5, 0.515, 0.7, 0.74)
     # the rows sit in the middle of the panel: as much room above as below
-    y = 0.2525
+    y = 0.235
     for name, text, action in [("btnFullScreen", "Full screen", "procFullScreenMode"),
+                               ("btnSharpPicture", "Sharp picture", "procSharpPicture"),
                                ("btnSound", "Sound effects", "procSoundMode"),
                                ("btnMusic", "Music", "procMusicMode"),
                                ("btnJoystick", "Joystick", "procJoystick")]:
         m.check(name, text, action, 0.3, y)
-        y += 0.07
+        y += 0.065
     # shown beside the joystick's box while it is ticked and no joystick answers
-    m.anchor("txtJoystickNote", 0.49, 0.4625, 0.028, align="left")
-    for yc, label, anchor, name, action in [(0.5425, "Player:", "txtPlayer", "btnChangePlayer", "procPlayer"),
-                                            (0.6175, "Language:", "txtLanguage", "btnChangeLanguage", "procLanguage")]:
+    m.anchor("txtJoystickNote", 0.49, 0.495, 0.028, align="left")
+    for yc, label, anchor, name, action in [(0.57, "Player:", "txtPlayer", "btnChangePlayer", "procPlayer"),
+                                            (0.64, "Language:", "txtLanguage", "btnChangeLanguage", "procLanguage")]:
         m.text(label, 0.2775, yc, 0.036, align="left")
         m.anchor(anchor, 0.52, yc, 0.042)
         m.button(name, "Change", action, 0.71, yc, w=0.19, h=0.06, small=True)
-    m.text("Music volume", 0.2775, 0.7025, 0.032, align="left")
-    m.slider("MusicVolume", "procMusicVolume", 0.66, 0.7025)
-    m.text("Effects volume", 0.2775, 0.7775, 0.032, align="left")
-    m.slider("SfxVolume", "procSfxVolume", 0.66, 0.7775)
+    m.text("Music volume", 0.2775, 0.72, 0.032, align="left")
+    m.slider("MusicVolume", "procMusicVolume", 0.66, 0.72)
+    m.text("Effects volume", 0.2775, 0.795, 0.032, align="left")
+    m.slider("SfxVolume", "procSfxVolume", 0.66, 0.795)
     m.button("btnClose", "Back", "procClose", 0.5, 0.94, w=0.225, h=0.073, small=True)
     return m
 

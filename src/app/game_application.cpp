@@ -162,6 +162,27 @@ void PrepareLevelAndTrim(const LevelData& level) {
     plat::ReleaseFreeMemory();
 }
 
+// The pause screen: the game under the pause menu's dim stands still while
+// the game is paused, so it is drawn in the first paused frame, kept as it
+// is (dim included) and shown again in the frames after it; the rest of the
+// menu is drawn over it every frame (its hover and focus change).
+bool PausedPictureKept = false;
+
+void DrawPauseScreen(Device* device) {
+    if (!PausedPictureKept || !ShowKeptPicture(*device)) {
+        if (PausedPictureKept) device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f);  // not cleared yet
+        DrawGameScreen(device);
+        if (!MenuPause.bgImage.empty())  // as the menu draws its background
+            Sprites.DrawSprite(Sprites.GetTexture(MenuPause.bgImage.c_str()), MenuPause.xc, MenuPause.yc,
+                               MenuPause.width, MenuPause.height, 0, 0, 1, 1, 0xFFFFFFFF, SPRITE_BLEND);
+        PausedPictureKept = KeepPicture(*device);
+    }
+    FixedText<255> dim(MenuPause.bgImage.c_str());
+    MenuPause.bgImage.assign("");
+    MenuPause.Draw();
+    MenuPause.bgImage.assign(dim.c_str());
+}
+
 uint32_t SystemTicks() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -224,6 +245,21 @@ Game_Application::Game_Application() {
     SoundEnabled = MenuOptions.IsChecked("btnSound") ? 1 : 0;
     MusicEnabled = MenuOptions.IsChecked("btnMusic") ? 1 : 0;
     ReadSettingInt("OPTIONS", "btnPlayer", &PlayerModel);
+    // The sharp picture is on unless the player turned it off (a config.ini
+    // from before the option has no key for it; menus without the box keep
+    // it on too).
+    int sharp = 1;
+    const bool sharpStored = ReadSettingInt("OPTIONS", "btnSharpPicture", &sharp) != 0;
+    for (int i = 0; i < MenuOptions.buttonCount; ++i) {
+        MenuButton& b = MenuOptions.buttons[i];
+        if (!(b.name == "btnSharpPicture")) continue;
+        if (!sharpStored) b.checked = 1;
+        sharp = b.checked;
+    }
+    SharpPicture = sharp != 0 ? 1 : 0;
+    // multisampling of the sharp picture: samples per pixel, 0 off (no key:
+    // the device's choice)
+    ReadSettingInt("OPTIONS", "Multisampling", &Multisampling);
     CursorInFullScreen = 1;
     CursorInWindow = 1;
 
@@ -304,6 +340,9 @@ HResult Game_Application::OnCreateDeviceObjects() {
 
     FinishLoadingMeshes();
     RegisterMeshImages(device, "Graphics\\");
+    // The buttons' label font under the pointer is there from the start (the
+    // first button the pointer touches would load it, in the middle of play).
+    if (!MenuMain.buttonOverFont.empty()) Sprites.LoadFont(MenuMain.buttonOverFont.c_str());
     Sprites.LoadFont("Graphics\\font01.tga");
     if (firstTime) {
         PrepareFirstFrame(device);
@@ -320,6 +359,7 @@ HResult Game_Application::OnCreateDeviceObjects() {
 }
 
 HResult Game_Application::OnReleaseDeviceObjects() {
+    PausedPictureKept = false;  // it goes with the device
     HResult hr = ReleaseMeshImages();
     Sprites.DeleteAllTextures();
     ReleaseLevelGeometry();
@@ -348,12 +388,18 @@ HResult Game_Application::OnUpdate(float time) {
 
 HResult Game_Application::OnRender() {
     Device* device = GetDevice();
-    HResult hr = device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f);
+    // a paused frame with the picture kept covers all of it: nothing to clear
+    const bool showKept = CurrentScreen == SCREEN_PAUSE && PausedPictureKept;
+    HResult hr = showKept ? kOk : device->Clear(ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f);
     if (Failed(hr)) return hr;
     HResult begin = device->BeginScene();
     if (Failed(begin)) return begin;
     device->SetRenderState(RenderState::Lighting, 0);
     CursorInFullScreen = CursorInWindow = CurrentScreen == SCREEN_PLAYING ? 0 : 1;
+    if (CurrentScreen != SCREEN_PAUSE && PausedPictureKept) {
+        DropKeptPicture(*device);
+        PausedPictureKept = false;
+    }
 
     switch (CurrentScreen) {
     case SCREEN_MAIN_MENU: DrawMenuScene(device); MenuMain.Draw(); break;
@@ -364,8 +410,7 @@ HResult Game_Application::OnRender() {
         break;
     case SCREEN_GAME_END: DrawEndScreen(device); break;
     case SCREEN_PAUSE:
-        DrawGameScreen(device);
-        MenuPause.Draw();
+        DrawPauseScreen(device);
         DrawHudNotice();
         break;
     case SCREEN_OPTIONS:

@@ -148,6 +148,8 @@ void OptionsAction(const char* a, Game_Application& app) {
         if ((checked && app.Windowed) || (!checked && !app.Windowed)) {
             app.HandleMessage(MainWindow, Msg::Command, kCommandToggleFullScreen, 0);
         }
+    } else if (!std::strcmp(a, "procSharpPicture")) {
+        app.SharpPicture = MenuOptions.IsChecked("btnSharpPicture") ? 1 : 0;  // from the next frame
     } else if (!std::strcmp(a, "procJoystick")) {
         JoystickEnabled = MenuOptions.IsChecked("btnJoystick");
         if (JoystickEnabled) ProbeJoystick();  // one may have been plugged in since the start

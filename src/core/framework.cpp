@@ -156,7 +156,16 @@ HResult CD3DApplication::CreateDevice(std::string* error) {
         if (error->empty()) *error = "no reason given";
         return kFail;
     }
+    ApplyPictureOptions();
     return kOk;
+}
+
+void CD3DApplication::ApplyPictureOptions() {
+    if (!device_) return;
+    PictureOptions options;
+    options.sharp = SharpPicture != 0;
+    options.samples = Multisampling;
+    SetPictureOptions(*device_, options);
 }
 
 void CD3DApplication::ReleaseDevice() { device_.reset(); }
@@ -278,6 +287,7 @@ HResult CD3DApplication::CreateWindowAndDevice(void*, const char*) {
 HResult CD3DApplication::RenderFrame() {
     if (!device_) return kFail;
     lastFrameMs_ = plat::Milliseconds();
+    ApplyPictureOptions();
     HResult hr = OnUpdate(CurrentTime());
     if (Failed(hr)) return hr;
     if (closed_ || !device_) return kOk;  // the update closed the window or switched modes

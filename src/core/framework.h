@@ -18,6 +18,8 @@
 //     (milliseconds from plat::Milliseconds, so float keeps ms precision).
 //     A negative OnUpdate/OnRender result closes the window (as Close does)
 //     and the loop returns a non-zero code with the reason in LastError().
+//   The device is told SharpPicture and Multisampling when it is made and
+//   before every frame (SetPictureOptions; the game keeps its canvas size).
 //   Command 40003 (Msg::Command, low 16 bits of p1; also Alt+Enter):
 //     OnReleaseDeviceObjects, device released, Windowed flipped, the window
 //     switched (plat::SetFullScreen), new device, OnCreateDeviceObjects.
@@ -95,6 +97,11 @@ public:
     int Windowed = 1;            // 0: desktop full screen
     int CursorInFullScreen = 1;  // 0: hide the system cursor in full screen
     int CursorInWindow = 1;      // 0: hide the system cursor in a window
+    // The picture at the window's own pixel size (1), or the canvas scaled
+    // into the window (0); multisampling of the sharp picture (-1 the
+    // device's choice, 0 off, else samples per pixel). Read at every frame.
+    int SharpPicture = 1;
+    int Multisampling = -1;
 
     // The device of the current device objects (nullptr when none) and the window.
     Device* GetDevice() const { return device_.get(); }
@@ -130,6 +137,7 @@ private:
     void StartupFailed(HResult code, const char* what);
     void NoteSoftwareRetry(const std::string& why);
     void WarnSoftwareRenderer(const std::string& why);
+    void ApplyPictureOptions();
     void ApplyCursor();
 
     std::unique_ptr<Device> device_;

@@ -128,6 +128,11 @@ public:
 
 struct TextureOptions {
     int mipLevels = 5;  // mip chain length, linear filtering
+    // Drawn smaller than its texels for certain (a font sheet): storage for
+    // the whole chain from the start, so that the chain, made at the first
+    // draw that shrinks it, fills it in place (instead of the texture being
+    // copied into a larger one then).
+    bool shrunk = false;
 };
 
 class Device {
@@ -172,6 +177,40 @@ public:
 // Its canvas has the window's client size (plat::GetClientSize).
 std::unique_ptr<Device> CreateGlDevice(bool depthBuffer, std::string* error);
 
+// How the OpenGL device puts its canvas on the window.
+//  - sharp: the picture is drawn at the window's own pixel size, inside the
+//    letterbox area (plat::GetCanvasRect), every canvas position mapped onto
+//    that area exactly (pixel centres, texels and the half-pixel rule
+//    scaled with it); the bars around it are black. The game still sees the
+//    canvas: GetTargetSize, the client size and the pointer stay in canvas
+//    pixels.
+//  - not sharp: the picture is drawn into the canvas, which is then scaled
+//    into the letterbox area (straight into the window when the window is
+//    exactly the canvas size).
+// At exactly the canvas size both draw the same pixels. samples: the sharp
+// picture multisampled (0 or 1 off, -1 the device's choice: 4 on a graphics
+// card, off on a software rasterizer). Takes effect at the next frame.
+struct PictureOptions {
+    bool sharp = true;
+    int samples = -1;
+};
+void SetPictureOptions(Device& device, const PictureOptions& options);
+// The size in pixels the OpenGL device draws this frame's picture at (the
+// canvas size, or the letterbox area's when sharp) and the samples per
+// pixel (1 without multisampling); false on any other device.
+bool GetPictureSize(Device& device, int& width, int& height, int* samples = nullptr);
+// Whether the OpenGL device runs on a software rasterizer (llvmpipe and the like).
+bool OnSoftwareRasterizer(Device& device);
+
+// A picture kept to be shown again instead of drawn again (a scene that
+// stands still): KeepPicture copies this frame's picture as drawn so far;
+// ShowKeptPicture copies it, pixel for pixel, over the picture of the
+// frame being drawn (false when none is kept, or the picture's size has
+// changed since); DropKeptPicture lets it go. False on any other device.
+bool KeepPicture(Device& device);
+bool ShowKeptPicture(Device& device);
+void DropKeptPicture(Device& device);
+
 // Draw counts of the OpenGL device's last presented frame: the draws asked
 // for and the GL draws they became; false on any other device.
 struct DeviceStats {
@@ -187,8 +226,9 @@ void FinishDrawing(Device& device);
 // draw samples it shrunk with a mip filter); 0 on any other device.
 int TextureLevelsMade(Device& device, Texture* texture);
 
-// Reads back the OpenGL device's canvas as drawn so far (BGRA, row 0 on top,
-// before scaling); false on any other device.
+// Reads back the OpenGL device's picture as drawn so far (BGRA, row 0 on
+// top), at the size it is drawn at (GetPictureSize: the canvas before it is
+// scaled, or the sharp picture's letterbox area); false on any other device.
 bool ReadCanvasPixels(Device& device, Image& out);
 // Draws the canvas letterboxed into the window's back buffer, as Present
 // does but without the swap, and reads the whole drawable back (tests).

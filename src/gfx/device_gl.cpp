@@ -1,8 +1,16 @@
 // The OpenGL 3.3 device: Direct3D 7's fixed-function pipeline, as the game
-// uses it, emulated with shader programs made for the states in use. It
-// draws straight into the window when the window's drawable is exactly the
-// canvas size, and otherwise into an offscreen canvas of the creation size
-// that Present shows letterboxed in the window; then it swaps.
+// uses it, emulated with shader programs made for the states in use. Where
+// it draws (chosen at the start of each frame):
+//  - the window itself, in the letterbox area of its drawable: when the
+//    drawable is exactly the canvas size, and for the sharp picture at any
+//    size (the canvas's coordinates mapped onto the area: the viewport is
+//    the area, the shaders keep working in canvas pixels);
+//  - a multisampled picture of the letterbox area's size, resolved into the
+//    window by Present (the sharp picture with multisampling);
+//  - an offscreen canvas of the creation size that Present shows scaled into
+//    the letterbox area (the picture that is not sharp, in a window of
+//    another size).
+// Then it swaps.
 //
 // Conventions kept from Direct3D: row-vector matrices composed W * V * P on
 // the CPU, clip z in 0..w (remapped to GL's -w..w), pixel centres at whole
@@ -502,7 +510,7 @@ public:
         lastStats_ = frameStats_;
         frameStats_ = DeviceStats{};
         StartFrame();
-        if (!direct_) ShowCanvas();
+        ShowPicture();
         plat::SwapWindow();
         frameOpen_ = false;
         cache_.valid = false;
@@ -522,21 +530,47 @@ public:
 
     bool ReadCanvas(Image& out);
     bool ReadWindow(Image& out);
-    // Draws the canvas into the window's default framebuffer, bars black.
-    void ShowCanvas();
+    // Puts this frame's picture into the window's back buffer, bars black:
+    // the canvas scaled, the multisampled picture resolved, or (drawn there
+    // already) only the bars cleared.
+    void ShowPicture();
+    void SetPicture(const PictureOptions& options) { picture_ = options; }
+    void PictureSize(int& w, int& h, int* samples) {
+        StartFrame();
+        w = area_.w;
+        h = area_.h;
+        if (samples) *samples = target_ == Target::Multisample ? msSamples_ : 1;
+    }
+    bool Software() const { return software_; }
+    bool Keep();
+    bool ShowKept();
+    void DropKept();
 
     // Sends the joined draws waiting in the batch.
     void Flush();
     DeviceStats LastStats() const { return lastStats_; }
 
 private:
-    // The target of this frame, chosen when the frame's first call comes:
-    // the window itself when its drawable is exactly the canvas (nothing to
-    // scale or letterbox), else the offscreen canvas that Present shows.
+    enum class Target { Window, Canvas, Multisample };
+    struct Rect {
+        int x = 0, y = 0, w = 0, h = 0;  // GL window coordinates (bottom-left origin)
+    };
+    // The target of this frame, chosen when the frame's first call comes
+    // (see the top of this file).
     void StartFrame();
     bool MakeCanvas(std::string* error);
-    GLuint TargetFramebuffer() const { return direct_ ? 0 : fbo_; }
+    bool MakeMultisample(int w, int h, int samples);
+    void DropMultisample();
+    int SamplesWanted() const;
+    GLuint TargetFramebuffer() const {
+        return target_ == Target::Canvas ? fbo_ : target_ == Target::Multisample ? msFbo_ : 0;
+    }
+    // Binds the target, its viewport (the picture's area) and the scissor
+    // that keeps draws and clears off the bars.
     void BindTarget();
+    void ShowCanvas();
+    void ResolveMultisample();
+    void ClearBars();
     void Track(int slot, bool differs) {
         if (diff_[slot] == differs) return;
         diff_[slot] = differs;
@@ -582,8 +616,26 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<Program>> programs_;
     GLuint vao_[3] = {}, vbo_ = 0, ibo_ = 0, sampler_ = 0, instanceUbo_ = 0;
     GLuint fbo_ = 0, colour_ = 0, depthRb_ = 0;
+    GLuint msFbo_ = 0, msColour_ = 0, msDepth_ = 0;
+    // the kept picture: a texture of the picture's size (row 0 at the
+    // bottom, as GL reads framebuffers) and a framebuffer to copy into it
+    GlTexture* kept_ = nullptr;
+    GLuint keptFbo_ = 0;
+    int msW_ = 0, msH_ = 0, msSamples_ = 0;
+    bool msFailed_ = false;  // the driver refused it once: not tried again
+    int maxSamples_ = 0;
+    bool software_ = false;      // a software rasterizer draws
+    bool storage_ = false;       // textures of a fixed number of levels (glTexStorage2D)
     bool windowUsable_ = false;  // the window's own buffers can be drawn into
-    bool direct_ = false, frameOpen_ = false;
+    bool frameOpen_ = false;
+    PictureOptions picture_;
+    // this frame: the target, the picture's area in it, the drawable and
+    // the letterbox area in the window, the bars still to clear
+    Target target_ = Target::Window;
+    Rect area_, letterbox_;
+    int drawableW_ = 0, drawableH_ = 0;
+    bool bars_ = false, barsDirty_ = false;
+    float scaleX_ = 1, scaleY_ = 1;  // picture pixels per canvas pixel
     size_t vboSize_ = 0, iboSize_ = 0, vboPos_ = 0, iboPos_ = 0;
     GlCache cache_;
     DeviceStats frameStats_, lastStats_;
@@ -754,6 +806,11 @@ bool GlDevice::Init(std::string* error) {
     }
     windowUsable_ = red == 8 && green == 8 && blue == 8 && (!depth_ || depthBits >= 24);
     if (!windowUsable_ && !MakeCanvas(error)) return false;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    software_ = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                             std::strstr(renderer, "swrast") || std::strstr(renderer, "Software"));
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+    storage_ = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
 
     StartFrame();
     BindTarget();
@@ -769,6 +826,9 @@ bool GlDevice::Init(std::string* error) {
         if (error) *error = "OpenGL error " + std::to_string(e) + " while setting up the device";
         return false;
     }
+    // the first frame chooses its target with the options given by then
+    frameOpen_ = false;
+    cache_.valid = false;
     return true;
 }
 
@@ -805,21 +865,96 @@ bool GlDevice::MakeCanvas(std::string* error) {
     return true;
 }
 
+bool GlDevice::MakeMultisample(int w, int h, int samples) {
+    if (msFbo_ && msW_ == w && msH_ == h && msSamples_ == samples) return true;
+    DropMultisample();
+    if (msFailed_ || w <= 0 || h <= 0) return false;
+    glGenRenderbuffers(1, &msColour_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msColour_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glGenFramebuffers(1, &msFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColour_);
+    if (depth_) {
+        glGenRenderbuffers(1, &msDepth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, msDepth_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth_);
+    }
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    cache_.valid = false;
+    if (!complete || glGetError() != GL_NO_ERROR) {
+        DropMultisample();
+        msFailed_ = true;
+        return false;
+    }
+    msW_ = w, msH_ = h, msSamples_ = samples;
+    return true;
+}
+
+void GlDevice::DropMultisample() {
+    if (!msFbo_ && !msColour_ && !msDepth_) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (msFbo_) glDeleteFramebuffers(1, &msFbo_);
+    if (msColour_) glDeleteRenderbuffers(1, &msColour_);
+    if (msDepth_) glDeleteRenderbuffers(1, &msDepth_);
+    msFbo_ = msColour_ = msDepth_ = 0;
+    msW_ = msH_ = msSamples_ = 0;
+    cache_.valid = false;
+}
+
+int GlDevice::SamplesWanted() const {
+    int n = picture_.samples;
+    if (n < 0) n = software_ ? 0 : 4;  // cheap on a graphics card, not on the CPU
+    n = std::min(n, maxSamples_);
+    return n > 1 ? n : 0;
+}
+
 void GlDevice::StartFrame() {
     if (frameOpen_) return;
     frameOpen_ = true;
     int dw = 0, dh = 0, x = 0, y = 0, w = 0, h = 0;
     plat::GetDrawableSize(dw, dh);
     plat::GetCanvasRect(x, y, w, h);
-    bool exact = dw == width_ && dh == height_ && x == 0 && y == 0 && w == width_ && h == height_;
-    direct_ = windowUsable_ && exact;
-    if (!direct_ && !MakeCanvas(nullptr)) direct_ = true;  // better the picture unscaled than none
+    if (dw <= 0 || dh <= 0 || w <= 0 || h <= 0) {
+        dw = width_, dh = height_;
+        x = y = 0, w = width_, h = height_;
+    }
+    drawableW_ = dw;
+    drawableH_ = dh;
+    letterbox_ = Rect{x, dh - y - h, w, h};
+    const bool exact = dw == width_ && dh == height_ && x == 0 && y == 0 && w == width_ && h == height_;
+    const bool sharp = picture_.sharp;
+    const int samples = sharp ? SamplesWanted() : 0;
+    if (samples > 0 && MakeMultisample(w, h, samples)) {
+        target_ = Target::Multisample;
+    } else {
+        DropMultisample();
+        target_ = windowUsable_ && (exact || sharp) ? Target::Window : Target::Canvas;
+        // better the picture drawn unscaled than none
+        if (target_ == Target::Canvas && !MakeCanvas(nullptr)) target_ = Target::Window;
+    }
+    switch (target_) {
+    case Target::Window: area_ = letterbox_; break;
+    case Target::Multisample: area_ = Rect{0, 0, w, h}; break;
+    case Target::Canvas: area_ = Rect{0, 0, width_, height_}; break;
+    }
+    bars_ = target_ == Target::Window && (x != 0 || y != 0 || w != dw || h != dh);
+    barsDirty_ = bars_;
+    scaleX_ = static_cast<float>(area_.w) / width_;
+    scaleY_ = static_cast<float>(area_.h) / height_;
     cache_.valid = false;
 }
 
 void GlDevice::BindTarget() {
     glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
-    glViewport(0, 0, width_, height_);
+    glViewport(area_.x, area_.y, area_.w, area_.h);
+    if (bars_) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(area_.x, area_.y, area_.w, area_.h);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     cache_.framebuffer = TargetFramebuffer();
 }
 
@@ -838,6 +973,8 @@ GlDevice::~GlDevice() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (colour_) glDeleteTextures(1, &colour_);
     if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+    DropMultisample();
+    DropKept();
 }
 
 Texture* GlDevice::CreateTexture(const Image& image, const TextureOptions& options) {
@@ -866,9 +1003,20 @@ Texture* GlDevice::CreateTexture(const Image& image, const TextureOptions& optio
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     // The chain is made when a draw first samples the texture shrunk; until
     // then level 0 is all there is (what such a draw would sample anyway).
+    // One shrunk for certain has the storage of all its levels from the
+    // start, so that the chain fills it in place instead of the driver
+    // copying the texture into a larger one then. (The chain itself is still
+    // made at that first draw: made at once, the rasterizer samples the
+    // texture more slowly, by a tenth of the play frame for the font sheet.)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 image.bgra.data());
+    if (options.shrunk && levels > 1 && !t->constant && storage_) {
+        glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, image.width, image.height);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                        image.bgra.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, image.bgra.data());
+    }
     cache_.texture = t->id;
     if (glGetError() == GL_OUT_OF_MEMORY) {
         glDeleteTextures(1, &t->id);
@@ -909,7 +1057,6 @@ void GlDevice::ApplyFixedState(const DrawState& s) {
         glBindSampler(0, sampler_);
         glActiveTexture(GL_TEXTURE0);
         BindTarget();
-        glDisable(GL_SCISSOR_TEST);
         glDepthRange(0.0, 1.0);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, instanceUbo_);
@@ -1180,8 +1327,11 @@ void GlDevice::BeginBatch(VertexFormat format) {
 }
 
 // Whether a pre-transformed draw shows its texture shrunk anywhere: texels
-// per pixel above one along either screen axis (where a mip chain is sampled).
-bool SpriteMinifies(const SpriteVertex* v, const uint16_t* indices, uint32_t indexCount, int tw, int th) {
+// per pixel above one along either screen axis (where a mip chain is
+// sampled). The vertices are in canvas pixels; the picture has sx x sy of
+// its own pixels to each of them.
+bool SpriteMinifies(const SpriteVertex* v, const uint16_t* indices, uint32_t indexCount, int tw, int th, float sx,
+                    float sy) {
     for (uint32_t i = 0; i + 2 < indexCount; i += 3) {
         const SpriteVertex &a = v[indices[i]], &b = v[indices[i + 1]], &c = v[indices[i + 2]];
         if (a.rhw != 1.0f || b.rhw != 1.0f || c.rhw != 1.0f) return true;  // not flat: assume so
@@ -1192,7 +1342,7 @@ bool SpriteMinifies(const SpriteVertex* v, const uint16_t* indices, uint32_t ind
         float dv1 = (b.v - a.v) * th, dv2 = (c.v - a.v) * th;
         float dudx = (du1 * dy2 - du2 * dy1) / det, dudy = (du2 * dx1 - du1 * dx2) / det;
         float dvdx = (dv1 * dy2 - dv2 * dy1) / det, dvdy = (dv2 * dx1 - dv1 * dx2) / det;
-        float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+        float rho2 = std::max((dudx * dudx + dvdx * dvdx) / (sx * sx), (dudy * dudy + dvdy * dvdy) / (sy * sy));
         if (rho2 > 1.0001f * 1.0001f) return true;
     }
     return false;
@@ -1233,7 +1383,7 @@ HResult GlDevice::DrawIndexedTriangles(VertexFormat format, const void* vertices
     }
     if (format == VertexFormat::Sprite && !batchMinified_ && NeedsMips(batch_.tex, batch_.st0))
         batchMinified_ = SpriteMinifies(static_cast<const SpriteVertex*>(vertices), indices, indexCount,
-                                        batch_.tex->w, batch_.tex->h);
+                                        batch_.tex->w, batch_.tex->h, scaleX_, scaleY_);
     batchVertices_.insert(batchVertices_.end(), bytes, bytes + vbytes);
     uint16_t base = static_cast<uint16_t>(batchVertexCount_);
     size_t at = batchIndices_.size();
@@ -1296,10 +1446,12 @@ HResult GlDevice::Clear(uint32_t flags, Color colour, float z) {
     StartFrame();
     if (!cache_.valid || cache_.framebuffer != TargetFramebuffer()) {
         BindTarget();
-        glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     if ((flags & ClearFlag::ZBuffer) && !depth_ && !(flags & ClearFlag::Target)) return kInvalidArg;
+    // A black clear of the picture may as well take the bars with it: one
+    // clear of the whole window instead of the area's and the bars' apart.
+    const bool whole = bars_ && barsDirty_ && (flags & ClearFlag::Target) && (colour & 0xFFFFFFu) == 0;
     GLbitfield bits = 0;
     if (flags & ClearFlag::Target) {
         float c[4];
@@ -1314,50 +1466,197 @@ HResult GlDevice::Clear(uint32_t flags, Color colour, float z) {
         cache_.depthMask = true;
         bits |= GL_DEPTH_BUFFER_BIT;
     }
-    if (bits) glClear(bits);
+    if (bits && whole) {
+        glDisable(GL_SCISSOR_TEST);
+        glClear(bits);
+        glEnable(GL_SCISSOR_TEST);
+        barsDirty_ = false;
+    } else if (bits) {
+        glClear(bits);
+    }
     return kOk;
 }
 
-void GlDevice::ShowCanvas() {
-    if (direct_ || !fbo_) return;
-    int dw = 0, dh = 0, x = 0, y = 0, w = 0, h = 0;
-    plat::GetDrawableSize(dw, dh);
-    plat::GetCanvasRect(x, y, w, h);
-    if (dw <= 0 || dh <= 0) {
-        dw = width_, dh = height_;
-        x = y = 0, w = width_, h = height_;
+void GlDevice::ShowPicture() {
+    switch (target_) {
+    case Target::Canvas: ShowCanvas(); break;
+    case Target::Multisample: ResolveMultisample(); break;
+    case Target::Window:
+        if (barsDirty_) ClearBars();
+        break;
     }
+}
+
+void GlDevice::ShowCanvas() {
+    if (target_ != Target::Canvas || !fbo_) return;
+    const Rect& r = letterbox_;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glViewport(0, 0, dw, dh);
+    glViewport(0, 0, drawableW_, drawableH_);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    bool exact = w == width_ && h == height_;
-    glBlitFramebuffer(0, 0, width_, height_, x, dh - y - h, x + w, dh - y, GL_COLOR_BUFFER_BIT,
+    bool exact = r.w == width_ && r.h == height_;
+    glBlitFramebuffer(0, 0, width_, height_, r.x, r.y, r.x + r.w, r.y + r.h, GL_COLOR_BUFFER_BIT,
                       exact ? GL_NEAREST : GL_LINEAR);
     cache_.valid = false;
 }
 
-void ReadBack(int w, int h, Image& out) {
+void GlDevice::ResolveMultisample() {
+    if (target_ != Target::Multisample || !msFbo_) return;
+    const Rect& r = letterbox_;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (r.x != 0 || r.y != 0 || r.w != drawableW_ || r.h != drawableH_) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+    glBlitFramebuffer(0, 0, msW_, msH_, r.x, r.y, r.x + msW_, r.y + msH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    cache_.valid = false;
+}
+
+void GlDevice::ClearBars() {
+    const Rect& a = area_;
+    const Rect bars[4] = {{0, 0, a.x, drawableH_},
+                          {a.x + a.w, 0, drawableW_ - a.x - a.w, drawableH_},
+                          {a.x, 0, a.w, a.y},
+                          {a.x, a.y + a.h, a.w, drawableH_ - a.y - a.h}};
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    for (const Rect& b : bars) {
+        if (b.w <= 0 || b.h <= 0) continue;
+        glScissor(b.x, b.y, b.w, b.h);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    barsDirty_ = false;
+    cache_.valid = false;
+}
+
+void ReadBack(int x, int y, int w, int h, Image& out) {
     out.width = w;
     out.height = h;
     out.bgra.resize(static_cast<size_t>(w) * h * 4);
     std::vector<uint8_t> tmp(out.bgra.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, tmp.data());
+    glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, tmp.data());
     size_t row = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y) std::memcpy(&out.bgra[row * y], &tmp[row * (h - 1 - y)], row);
+}
+
+bool GlDevice::Keep() {
+    Flush();
+    StartFrame();
+    const Rect a = area_;
+    if (kept_ && (kept_->w != a.w || kept_->h != a.h)) DropKept();
+    if (!kept_) {
+        auto t = std::make_unique<GlTexture>();
+        t->w = a.w;
+        t->h = a.h;
+        glGenTextures(1, &t->id);
+        glBindTexture(GL_TEXTURE_2D, t->id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, a.w, a.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        cache_.texture = t->id;
+        glGenFramebuffers(1, &keptFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, keptFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->id, 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        cache_.valid = false;
+        textures_.push_back(std::move(t));
+        kept_ = textures_.back().get();
+        if (!complete || glGetError() != GL_NO_ERROR) {
+            DropKept();
+            return false;
+        }
+    }
+    // copied as it is (a multisampled picture resolved)
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, TargetFramebuffer());
+    if (target_ == Target::Window) glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFbo_);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(a.x, a.y, a.x + a.w, a.y + a.h, 0, 0, a.w, a.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    cache_.valid = false;
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool GlDevice::ShowKept() {
+    StartFrame();
+    if (!kept_ || kept_->w != area_.w || kept_->h != area_.h) return false;
+    // Drawn as a sprite over the whole canvas, unblended, point sampled:
+    // each picture pixel's centre falls on the centre of its own texel.
+    const uint32_t* rs = rs_;
+    const RenderState states[] = {RenderState::ZEnable,        RenderState::ZWriteEnable,   RenderState::AlphaBlendEnable,
+                                  RenderState::AlphaTestEnable, RenderState::CullMode,       RenderState::Lighting,
+                                  RenderState::SpecularEnable,  RenderState::FillMode};
+    const uint32_t values[] = {ZBuffer::False, 0, 0, 0, Cull::None, 0, 0, 3};
+    const StageState stageStates[] = {StageState::ColorOp,  StageState::ColorArg1, StageState::AlphaOp,
+                                      StageState::AlphaArg1, StageState::AddressU,  StageState::AddressV,
+                                      StageState::MagFilter, StageState::MinFilter, StageState::MipFilter};
+    const uint32_t stageValues[] = {TexOp::SelectArg1, TexArg::Texture,   TexOp::SelectArg1,
+                                    TexArg::Texture,   TexAddress::Clamp, TexAddress::Clamp,
+                                    MagFilter::Point,  MinFilter::Point,  MipFilter::None};
+    uint32_t saved[8], savedStage[9];
+    for (int i = 0; i < 8; ++i) {
+        saved[i] = rs[static_cast<uint32_t>(states[i])];
+        SetRenderState(states[i], values[i]);
+    }
+    for (int i = 0; i < 9; ++i) {
+        savedStage[i] = stages_[0][static_cast<uint32_t>(stageStates[i])];
+        SetTextureStageState(0, stageStates[i], stageValues[i]);
+    }
+    GlTexture* savedTexture = bound_[0];
+    SetTexture(0, kept_);
+    const float l = -0.5f, t = -0.5f, r = width_ - 0.5f, b = height_ - 0.5f;
+    const SpriteVertex v[4] = {{l, b, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                               {r, b, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 0},
+                               {l, t, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 1},
+                               {r, t, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 1}};
+    static const uint16_t kQuad[6] = {2, 3, 0, 1, 0, 3};
+    DrawIndexedTriangles(VertexFormat::Sprite, v, 4, kQuad, 6);
+    SetTexture(0, savedTexture);
+    for (int i = 0; i < 9; ++i) SetTextureStageState(0, stageStates[i], savedStage[i]);
+    for (int i = 0; i < 8; ++i) SetRenderState(states[i], saved[i]);
+    return true;
+}
+
+void GlDevice::DropKept() {
+    if (keptFbo_) {
+        Flush();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &keptFbo_);
+        keptFbo_ = 0;
+        cache_.valid = false;
+    }
+    if (kept_) {
+        GlTexture* t = kept_;
+        kept_ = nullptr;
+        ReleaseTexture(t);
+    }
 }
 
 bool GlDevice::ReadCanvas(Image& out) {
     Flush();
     StartFrame();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, TargetFramebuffer());
-    if (direct_) glReadBuffer(GL_BACK);
-    ReadBack(width_, height_, out);
+    Rect r = area_;
+    if (target_ == Target::Multisample) {
+        // the samples are read resolved, from where Present puts them
+        ResolveMultisample();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        r = Rect{letterbox_.x, letterbox_.y, msW_, msH_};
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, TargetFramebuffer());
+        if (target_ == Target::Window) glReadBuffer(GL_BACK);
+    }
+    ReadBack(r.x, r.y, r.w, r.h, out);
     cache_.valid = false;
     return glGetError() == GL_NO_ERROR;
 }
@@ -1365,13 +1664,13 @@ bool GlDevice::ReadCanvas(Image& out) {
 bool GlDevice::ReadWindow(Image& out) {
     Flush();
     StartFrame();
-    ShowCanvas();
+    ShowPicture();
     int dw = 0, dh = 0;
     plat::GetDrawableSize(dw, dh);
     if (dw <= 0 || dh <= 0) return false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
-    ReadBack(dw, dh, out);
+    ReadBack(0, 0, dw, dh, out);
     cache_.valid = false;
     return glGetError() == GL_NO_ERROR;
 }
@@ -1426,4 +1725,34 @@ bool ReadWindowPixels(Device& device, Image& out) {
     auto* gl = dynamic_cast<GlDevice*>(&device);
     if (!gl) return false;
     return gl->ReadWindow(out);
+}
+
+void SetPictureOptions(Device& device, const PictureOptions& options) {
+    if (auto* gl = dynamic_cast<GlDevice*>(&device)) gl->SetPicture(options);
+}
+
+bool GetPictureSize(Device& device, int& width, int& height, int* samples) {
+    auto* gl = dynamic_cast<GlDevice*>(&device);
+    if (!gl) return false;
+    gl->PictureSize(width, height, samples);
+    return true;
+}
+
+bool KeepPicture(Device& device) {
+    auto* gl = dynamic_cast<GlDevice*>(&device);
+    return gl && gl->Keep();
+}
+
+bool ShowKeptPicture(Device& device) {
+    auto* gl = dynamic_cast<GlDevice*>(&device);
+    return gl && gl->ShowKept();
+}
+
+void DropKeptPicture(Device& device) {
+    if (auto* gl = dynamic_cast<GlDevice*>(&device)) gl->DropKept();
+}
+
+bool OnSoftwareRasterizer(Device& device) {
+    auto* gl = dynamic_cast<GlDevice*>(&device);
+    return gl && gl->Software();
 }

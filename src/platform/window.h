@@ -9,10 +9,12 @@
 // OpenGL: CreateGameWindow creates an OpenGL 3.3 core context on the window
 // and makes it current on the calling thread; it stays current (also across
 // SetFullScreen) until DestroyGameWindow. The graphics device draws into that
-// current context: its Present shows the 800 x 600 canvas in GetCanvasRect
+// current context: the 800 x 600 canvas's picture goes into GetCanvasRect
 // (top-left origin; GL's viewport y is drawable height - y - h) of the
-// window's default framebuffer and then calls SwapWindow. The swap waits for
-// vertical sync where the driver offers it (VsyncEnabled).
+// window's default framebuffer, drawn there at the rectangle's own pixel
+// size or drawn at 800 x 600 and scaled (the device's picture options), and
+// Present then calls SwapWindow. The swap waits for vertical sync where the
+// driver offers it (VsyncEnabled).
 //
 // Input translation, as Windows does it:
 //  - KeyDown/KeyUp carry the virtual-key code in p1; with the left Alt key
@@ -196,7 +198,8 @@ WindowHandle GameWindow();  // nullptr when no window (or scripted)
 bool HasWindow();
 
 // Switches the existing window between a window and desktop full screen; the
-// canvas stays 800 x 600 and is scaled, letterboxed to keep its aspect.
+// canvas stays 800 x 600 (its picture fills the letterbox rectangle that keeps
+// its aspect).
 bool SetFullScreen(bool fullScreen);
 bool IsFullScreen();
 // Shows the back buffer (the device's Present calls it); no-op when scripted.

@@ -116,8 +116,15 @@ bool ChannelPlaying(ChannelHandle channel);
 
 // The General MIDI soundfont used for MIDI: QUORVALE_SOUNDFONT when it names
 // a readable file, else the first readable one of SDL_SOUNDFONTS
-// (';'-separated), else the first of Debian's usual places. Empty when none.
+// (';'-separated), else the data set's own "Sound\music.sf2" (the presets the
+// game's tracks play, cut from the building machine's soundfont) when it is
+// a well-formed soundfont, else the first of Debian's usual places. Empty
+// when none.
 std::string FindSoundfont();
+// Whether bytes are a soundfont whose every chunk, record and index lies
+// within the file (what the game's own soundfont must be before the
+// synthesizer reads it).
+bool SoundfontWellFormed(const std::vector<uint8_t>& bytes);
 
 using MidiHandle = uint32_t;
 // Prepares MIDI playback on the output (takes a reference on it) and loads

@@ -91,6 +91,7 @@ void CSpriteManager::LoadTexture(const char* prefix, const char* name) {
     if (fits && device) {
         TextureOptions options;
         options.mipLevels = 5;
+        options.shrunk = loadingFont_;  // a sheet's cells are drawn smaller than they are
         // one texture per file for everyone who draws it (the mesh registry too)
         t = AcquireFileTexture(device, full.c_str(), options);
     }
@@ -212,7 +213,9 @@ void CSpriteManager::LoadFont(const char* name) {
     FixedText<255> chosen(name);  // name may point at fontFileName itself
     symbolList.assign(GetLanguageText("SymbolList"));
     codePage = cp::FromName(GetLanguageText("CodePage"));
+    loadingFont_ = true;
     fontTexture = GetTexture(chosen.c_str());
+    loadingFont_ = false;
     fontFileName = chosen.c_str();
 
     FixedText<256> rowText, colText;

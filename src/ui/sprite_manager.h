@@ -94,6 +94,9 @@ public:
     // asked for again (every frame, by a menu or a level naming a missing
     // image), they are neither opened nor logged again.
     std::vector<std::string> failedNames;
+
+private:
+    bool loadingFont_ = false;  // LoadTexture makes a font sheet (shrunk when drawn)
 };
 
 extern CSpriteManager Sprites;

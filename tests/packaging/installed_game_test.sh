@@ -81,7 +81,8 @@ stop() {
   game_pid=""
   [ $status -eq 0 ] || fail "the game ended with $status after SIGTERM: $(cat "$work/out")"
 }
-window() { xdotool search --sync --pid "$game_pid" --name 'Quorvale' | head -1; }
+# --all: the window of this game with that name (xdotool's default is any of the two)
+window() { xdotool search --sync --all --pid "$game_pid" --name 'Quorvale' | head -1; }
 
 # 1. first run: the player's folder is made and holds every written file
 start panel_main.tga --window

@@ -19,5 +19,6 @@ bool MakeMenuArt(const Paths& p);
 bool MakeMeshes(const Paths& p);
 bool MakeSounds(const Paths& p);
 bool MakeMusic(const Paths& p);
+bool MakeSoundfont(const Paths& p);  // after the music: the presets its tracks play
 
 }  // namespace gen
