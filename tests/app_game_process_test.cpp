@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "support/data_set.h"
+#include "support/own_display.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -53,48 +54,6 @@ int WaitFor(pid_t pid, int ms, double* seconds = nullptr) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
-
-// An X server of the test's own, on a free display it picks itself.
-class OwnDisplay {
-public:
-    OwnDisplay() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            int devnull = ::open("/dev/null", O_RDWR);
-            ::dup2(devnull, STDOUT_FILENO);
-            ::dup2(devnull, STDERR_FILENO);
-            std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                     "-noreset", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char buf[32] = {};
-        ssize_t n = 0, got = 0;
-        while (got < static_cast<ssize_t>(sizeof buf) - 1 && (n = ::read(fds[0], buf + got, sizeof buf - 1 - got)) > 0) {
-            got += n;
-            if (std::memchr(buf, '\n', static_cast<size_t>(got))) break;
-        }
-        ::close(fds[0]);
-        if (got > 0 && buf[0] >= '0' && buf[0] <= '9') name_ = ":" + std::to_string(std::atoi(buf));
-    }
-    ~OwnDisplay() { Kill(); }
-    const std::string& Name() const { return name_; }
-    void Kill() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // The game started in a folder of its own.
 class GameProcessTest : public ::testing::Test {
@@ -195,7 +154,7 @@ protected:
     }
 
     qvtest::TempDir dir_;
-    OwnDisplay display_;
+    qvtest::OwnDisplay display_;
     pid_t game_ = -1;
 };
 

@@ -29,6 +29,7 @@
 #include "platform/window.h"
 #include "scene/particles.h"
 #include "support/data_set.h"
+#include "support/own_display.h"
 #include "support/temp_dir.h"
 #include "ui/menu.h"
 #include "ui/menus.h"
@@ -155,6 +156,11 @@ class SharpPictureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!std::getenv("DISPLAY")) return;
+        // a server of its own: the pointer's place decides what a menu
+        // hovers, and other tests' games move the pointer of a shared one
+        display_ = new qvtest::OwnDisplay(1920, 1200);
+        if (display_->Name().empty()) return;
+        ::setenv("DISPLAY", display_->Name().c_str(), 1);
         dir_ = new qvtest::TempDir;
         if (!qvtest::LayOutDataSet(dir_->Path())) return;
         dir_->Write("config.ini",
@@ -180,6 +186,8 @@ protected:
         app_ = nullptr;
         delete dir_;
         dir_ = nullptr;
+        delete display_;
+        display_ = nullptr;
     }
     void SetUp() override {
         if (!app_) {
@@ -254,9 +262,11 @@ protected:
     }
 
     static qvtest::TempDir* dir_;
+    static qvtest::OwnDisplay* display_;
     static Game_Application* app_;
 };
 qvtest::TempDir* SharpPictureTest::dir_ = nullptr;
+qvtest::OwnDisplay* SharpPictureTest::display_ = nullptr;
 Game_Application* SharpPictureTest::app_ = nullptr;
 
 const ScreenId kScreens[] = {SCREEN_MAIN_MENU, SCREEN_OPTIONS, SCREEN_PLAYING, SCREEN_PAUSE};
