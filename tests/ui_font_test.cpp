@@ -164,16 +164,73 @@ TEST_F(FontTest, CellSeventeenTextureRectangle) {
     ASSERT_EQ(dev.draws.size(), 1u);
     const RecordedDraw& d = dev.draws[0];
     const SpriteVertex* v = d.Vertices<SpriteVertex>();
-    // vertex 2 is the top-left corner, vertex 1 the bottom-right one
+    // the list's 27 letters use the sheet's first two rows of cells, so its
+    // texture holds only those (256 x 32); vertex 2 is the top-left corner,
+    // vertex 1 the bottom-right one
+    ASSERT_NE(sm->fontTexture, nullptr);
+    EXPECT_EQ(sm->fontTexture->KeptRows(), 2);
+    EXPECT_EQ(sm->fontTexture->Height(), 32);
     EXPECT_FLOAT_EQ(v[2].u, 1 / 16.0f);
     EXPECT_FLOAT_EQ(v[1].u, 1.94f / 16.0f);
-    EXPECT_FLOAT_EQ(v[2].v, 1.08f / 8.0f);
-    EXPECT_FLOAT_EQ(v[1].v, 2 / 8.0f);
+    EXPECT_FLOAT_EQ(v[2].v, 1.08f / 2.0f);
+    EXPECT_FLOAT_EQ(v[1].v, 2 / 2.0f);
     EXPECT_EQ(d.texture, sm->fontTexture);
     // the quad is one cell: S wide and size high
     EXPECT_NEAR(WidthPx(0), kS * 800, 1e-3);
     EXPECT_NEAR(HeightPx(0), kSize * 600, 1e-3);
     EXPECT_NEAR(CentreY(0), 0.5f, 1e-6);
+}
+
+// A sheet's texture holds only the rows of cells its language draws from:
+// the cells of the first place of each byte (later places are fillers that
+// are never drawn). A language that draws from more rows, chosen later,
+// gets the sheet again with those rows, and its glyphs from the right cells.
+TEST_F(FontTest, TheSheetHoldsTheRowsItsLanguageDrawsFrom) {
+    struct Case {
+        const char* rule;
+        std::string list;  // 16 cells a row, 8 rows
+        int keptRows;      // 0: the whole sheet
+        int height;
+    } cases[] = {
+        {"one row", "ABCDEFGHIJKLMNOP", 1, 16},
+        {"three rows", std::string(40, 'A').replace(0, 3, "XYZ") + "Q", 3, 48},
+        {"fillers past the last letter are never drawn", "ABC" + std::string(100, 'A'), 1, 16},
+        {"the last row in use: the whole sheet", std::string(127, 'A') + "Q", 0, 128},
+        {"no letters at all: the whole sheet", "", 0, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        sm = std::make_unique<CSpriteManager>();
+        sm->SetDevice(nullptr, &dev);
+        uitest::WriteLanguage("SymbolList=" + c.list + "\r\n");
+        sm->LoadFont("Graphics\\font.tga");
+        ASSERT_NE(sm->fontTexture, nullptr);
+        EXPECT_EQ(sm->fontTexture->KeptRows(), c.keptRows);
+        EXPECT_EQ(sm->fontTexture->Height(), c.height);
+        EXPECT_EQ(sm->fontTexture->Width(), 256);
+        sm->DeleteAllTextures();
+    }
+
+    // switching to a language whose letters reach further down the sheet
+    uitest::WriteLanguage("SymbolList=ABC\r\n");
+    sm->LoadFont("Graphics\\font.tga");
+    ASSERT_EQ(sm->fontTexture->Height(), 16);
+    uitest::WriteLanguage("SymbolList=" + std::string(70, 'A') + "R\r\n");  // R in cell 70: row 4 (of 0..7)
+    sm->LoadFont("Graphics\\font.tga");
+    ASSERT_NE(sm->fontTexture, nullptr);
+    EXPECT_EQ(sm->fontTexture->KeptRows(), 5);
+    EXPECT_EQ(sm->fontTexture->Height(), 80);
+    EXPECT_EQ(sm->textureCount, 1u) << "the sheet made again in its own slot";
+    dev.draws.clear();
+    sm->DrawString(0.5f, 0.5f, kSize, 0xFFFFFFFF, 0, "R");
+    ASSERT_EQ(dev.draws.size(), 1u);
+    const SpriteVertex* v = dev.draws[0].Vertices<SpriteVertex>();
+    EXPECT_EQ(dev.draws[0].texture, sm->fontTexture);
+    EXPECT_FLOAT_EQ(v[2].u, 6 / 16.0f);  // cell 70: column 6, row 4 of the five held
+    EXPECT_FLOAT_EQ(v[2].v, 4.08f / 5.0f);
+    EXPECT_FLOAT_EQ(v[1].v, 5 / 5.0f);
+    // the glyph keeps its size on screen: one cell of 16 pixels
+    EXPECT_NEAR((v[1].x - v[2].x) / 800.0f, kS, 1e-4);
 }
 
 TEST_F(FontTest, TwoGlyphsWithEachAlignment) {

@@ -232,6 +232,7 @@ public:
     uint8_t texel[4] = {};
     int Width() const override { return w; }
     int Height() const override { return h; }
+    void SetKeptRows(int rows) { keptRows_ = rows; }
 };
 
 // The state the GL context holds now, to skip calls that change nothing.
@@ -984,15 +985,19 @@ Texture* GlDevice::CreateTexture(const Image& image, const TextureOptions& optio
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (image.width > maxSize || image.height > maxSize) return nullptr;
+    // a sheet cut to the rows of cells in use: its top rows (row 0 is on top)
+    int keptRows = 0;
+    const int height = TextureHeightKept(image.height, options, &keptRows);
     int full = 1;
-    for (int s = std::max(image.width, image.height); s > 1; s >>= 1) ++full;
+    for (int s = std::max(image.width, height); s > 1; s >>= 1) ++full;
     int levels = std::max(1, std::min(options.mipLevels, full));
     auto t = std::make_unique<GlTexture>();
     t->w = image.width;
-    t->h = image.height;
+    t->h = height;
     t->levels = levels;
+    t->SetKeptRows(keptRows);
     const uint8_t* px = image.bgra.data();
-    const size_t bytes = static_cast<size_t>(image.width) * image.height * 4;
+    const size_t bytes = static_cast<size_t>(image.width) * height * 4;
     t->constant = true;
     for (size_t i = 4; i < bytes && t->constant; i += 4) t->constant = std::memcmp(px, px + i, 4) == 0;
     std::memcpy(t->texel, px, 4);
@@ -1010,12 +1015,12 @@ Texture* GlDevice::CreateTexture(const Image& image, const TextureOptions& optio
     // texture more slowly, by a tenth of the play frame for the font sheet.)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     if (options.shrunk && levels > 1 && !t->constant && storage_) {
-        glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, image.width, image.height);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+        glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, image.width, height);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                         image.bgra.data());
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8_REV, image.bgra.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     image.bgra.data());
     }
     cache_.texture = t->id;
     if (glGetError() == GL_OUT_OF_MEMORY) {

@@ -34,10 +34,11 @@ void RecordingDevice::SetTargetSize(int width, int height) {
     height_ = height;
 }
 
-Texture* RecordingDevice::MakeTexture(int width, int height, const char* name) {
+Texture* RecordingDevice::MakeTexture(int width, int height, const char* name, int keptRows) {
     auto t = std::make_unique<RecordedTexture>();
     t->w = width;
     t->h = height;
+    t->SetKeptRows(keptRows);
     t->name = name ? name : "";
     textures_.push_back(std::move(t));
     return textures_.back().get();
@@ -265,10 +266,12 @@ Texture* RecordingDevice::CreateTextureFromFile(const char* gamePath, const Text
     if (Failed(Take(RecordedCall::CreateTexture))) return nullptr;
     Image img;
     if (!LoadImageFile(gamePath, img)) return nullptr;
-    Texture* t = MakeTexture(img.width, img.height, gamePath);
+    int kept = 0;
+    const int height = TextureHeightKept(img.height, options, &kept);
+    Texture* t = MakeTexture(img.width, height, gamePath, kept);
     RecordedCall c = Call(RecordedCall::CreateTexture);
     c.a = static_cast<uint32_t>(img.width);
-    c.b = static_cast<uint32_t>(img.height);
+    c.b = static_cast<uint32_t>(height);
     c.c = static_cast<uint32_t>(options.mipLevels);
     c.texture = t;
     calls.push_back(c);
@@ -278,10 +281,12 @@ Texture* RecordingDevice::CreateTextureFromFile(const char* gamePath, const Text
 Texture* RecordingDevice::CreateTexture(const Image& image, const TextureOptions& options) {
     if (image.width <= 0 || image.height <= 0) return nullptr;
     if (Failed(Take(RecordedCall::CreateTexture))) return nullptr;
-    Texture* t = MakeTexture(image.width, image.height, "");
+    int kept = 0;
+    const int height = TextureHeightKept(image.height, options, &kept);
+    Texture* t = MakeTexture(image.width, height, "", kept);
     RecordedCall c = Call(RecordedCall::CreateTexture);
     c.a = static_cast<uint32_t>(image.width);
-    c.b = static_cast<uint32_t>(image.height);
+    c.b = static_cast<uint32_t>(height);
     c.c = static_cast<uint32_t>(options.mipLevels);
     c.texture = t;
     calls.push_back(c);

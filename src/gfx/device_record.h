@@ -13,6 +13,7 @@ struct RecordedTexture : Texture {
     std::string name;  // file name it was made from, if any
     int Width() const override { return w; }
     int Height() const override { return h; }
+    void SetKeptRows(int rows) { keptRows_ = rows; }
 };
 
 struct RecordedDraw {
@@ -76,7 +77,7 @@ public:
     void FailNext(RecordedCall::Kind kind);
     void ClearLog();  // forgets calls and draws, keeps state and textures
     // A texture of a given size, as if loaded from name.
-    Texture* MakeTexture(int width, int height, const char* name = "");
+    Texture* MakeTexture(int width, int height, const char* name = "", int keptRows = 0);
     // File textures: real image decoding (size only) unless the file is
     // missing; a missing file fails as on the real device.
     void SetTargetSize(int width, int height);

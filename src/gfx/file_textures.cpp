@@ -20,6 +20,7 @@ struct SharedTexture {
     Device* device;
     std::string path;
     int mipLevels;
+    int gridRows, keepRows;  // a sheet cut to its rows in use (TextureOptions)
     Texture* texture;
     int holders;
 };
@@ -34,7 +35,8 @@ Texture* AcquireFileTexture(Device* device, const char* gamePath, const TextureO
     {
         std::lock_guard<std::mutex> lock(g_sharedLock);
         for (SharedTexture& s : g_shared) {
-            if (s.device == device && s.mipLevels == options.mipLevels && s.path == gamePath) {
+            if (s.device == device && s.mipLevels == options.mipLevels && s.gridRows == options.gridRows &&
+                s.keepRows == options.keepRows && s.path == gamePath) {
                 ++s.holders;
                 if (decoded) *decoded = Image{};  // already on the device: the pixels are not needed
                 return s.texture;
@@ -55,7 +57,7 @@ Texture* AcquireFileTexture(Device* device, const char* gamePath, const TextureO
     }
     if (!t) return nullptr;
     std::lock_guard<std::mutex> lock(g_sharedLock);
-    g_shared.push_back({device, gamePath, options.mipLevels, t, 1});
+    g_shared.push_back({device, gamePath, options.mipLevels, options.gridRows, options.keepRows, t, 1});
     return t;
 }
 

@@ -553,10 +553,9 @@ void CMenu::Draw() {
             sm.GetTextureSize(sized, tw, th);
             b.width = SafeDiv(static_cast<float>(tw), fw);
             b.height = SafeDiv(static_cast<float>(th), fh);
-            int fontW, fontH;
-            sm.GetTextureSize(sm.fontTexture, fontW, fontH);
-            int cell = FontRows > 0 ? fontH / FontRows : 0;
-            b.textSize = SafeDiv(static_cast<float>(cell), fh);
+            int cellW, cellH;
+            sm.FontCellSize(cellW, cellH);
+            b.textSize = SafeDiv(static_cast<float>(cellH), fh);
         }
         if (texture) sm.DrawSprite(texture, b.xc, b.yc, b.width, b.height, 0, 0, 1, 1, kWhite, spriteFlags);
         if (!b.text.empty()) {

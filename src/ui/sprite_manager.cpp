@@ -92,6 +92,11 @@ void CSpriteManager::LoadTexture(const char* prefix, const char* name) {
         TextureOptions options;
         options.mipLevels = 5;
         options.shrunk = loadingFont_;  // a sheet's cells are drawn smaller than they are
+        if (loadingFont_) {
+            // only the rows of cells the language's letters use
+            options.gridRows = FontRows;
+            options.keepRows = fontRowsInUse_;
+        }
         // one texture per file for everyone who draws it (the mesh registry too)
         t = AcquireFileTexture(device, full.c_str(), options);
     }
@@ -112,6 +117,7 @@ void CSpriteManager::LoadTexture(const char* prefix, const char* name) {
     }
     textures[textureCount] = t;
     textureNames[textureCount].assign(full.c_str());
+    textureRows_[textureCount] = loadingFont_ ? fontRowsInUse_ : 0;
     ++textureCount;
     line.format("Loading image: '%s' ... OK (%u loaded) (%s)", full.c_str(), textureCount, "32 bit");
     LogMessage(line.c_str());
@@ -211,12 +217,12 @@ HResult CSpriteManager::DrawSprite(Texture* texture, float cx, float cy, float w
 void CSpriteManager::LoadFont(const char* name) {
     if (!name) name = "";
     FixedText<255> chosen(name);  // name may point at fontFileName itself
-    symbolList.assign(GetLanguageText("SymbolList"));
+    const char* symbols = GetLanguageText("SymbolList");
+    if (std::strcmp(symbols ? symbols : "", symbolList.c_str()) != 0) {
+        symbolList.assign(symbols);
+        fontRowsInUse_ = -1;  // counted again below, with the grid
+    }
     codePage = cp::FromName(GetLanguageText("CodePage"));
-    loadingFont_ = true;
-    fontTexture = GetTexture(chosen.c_str());
-    loadingFont_ = false;
-    fontFileName = chosen.c_str();
 
     FixedText<256> rowText, colText;
     rowText.assign(GetLanguageText("SYMBOLS_IN_ROW"));
@@ -229,6 +235,29 @@ void CSpriteManager::LoadFont(const char* name) {
         FontColumns = columns;
         FontRows = rows;
     }
+    if (fontRowsInUse_ < 0 || countedGrid_[0] != FontColumns || countedGrid_[1] != FontRows) {
+        fontRowsInUse_ = RowsInUse();
+        countedGrid_ = {FontColumns, FontRows};
+    }
+
+    loadingFont_ = true;
+    fontTexture = GetTexture(chosen.c_str());
+    // a sheet held for another language's rows is made again for this one's
+    for (unsigned i = 0; fontTexture && i < textureCount; ++i) {
+        if (textures[i] != fontTexture || textureRows_[i] == fontRowsInUse_) continue;
+        ReleaseFileTexture(device, textures[i]);
+        TextureOptions options;
+        options.mipLevels = 5;
+        options.shrunk = true;
+        options.gridRows = FontRows;
+        options.keepRows = fontRowsInUse_;
+        textures[i] = device ? AcquireFileTexture(device, textureNames[i].c_str(), options) : nullptr;
+        textureRows_[i] = fontRowsInUse_;
+        fontTexture = textures[i];
+        break;
+    }
+    loadingFont_ = false;
+    fontFileName = chosen.c_str();
 
     if (widthsLoaded) return;
     for (int r = 1; r <= FontRows; ++r) {
@@ -258,6 +287,27 @@ void CSpriteManager::LoadFont(const char* name) {
     widthsLoaded = 1;
 }
 
+int CSpriteManager::RowsInUse() const {
+    // A byte draws the cell of its first place in the list; the places after
+    // it (fillers for letters another code page has) are never drawn.
+    int last = -1;
+    for (int b = 1; b < 256; ++b) {
+        const int cell = FindSymbol(static_cast<unsigned char>(b));
+        if (cell > last) last = cell;
+    }
+    if (last < 0 || FontColumns <= 0) return 0;
+    const int rows = last / FontColumns + 1;
+    return rows < FontRows ? rows : 0;
+}
+
+void CSpriteManager::FontCellSize(int& width, int& height) const {
+    int tw = 0, th = 0;
+    GetTextureSize(fontTexture, tw, th);
+    const int rows = fontTexture && fontTexture->KeptRows() > 0 ? fontTexture->KeptRows() : FontRows;
+    width = FontColumns > 0 ? tw / FontColumns : 0;
+    height = rows > 0 ? th / rows : 0;
+}
+
 int CSpriteManager::FindSymbol(unsigned char ch) const {
     if (ch == 0) return -1;
     const char* hit = std::strchr(symbolList.c_str(), static_cast<char>(ch));
@@ -280,11 +330,11 @@ void CSpriteManager::ImageLabelSize(Texture* image, float size, uint32_t flags, 
 }
 
 float CSpriteManager::GlyphCellWidth(float size, uint32_t flags) const {
-    int W, H, tw, th;
+    int W, H, cellW, cellH;
     GetClientSize(W, H);
-    GetTextureSize(fontTexture, tw, th);
-    const float cw = static_cast<float>(tw) / FontColumns;
-    const float ch = static_cast<float>(th) / FontRows;
+    FontCellSize(cellW, cellH);
+    const float cw = static_cast<float>(cellW);
+    const float ch = static_cast<float>(cellH);
     if (flags & TEXT_PIXEL_EXACT) return SafeDiv(cw, static_cast<float>(W));
     return SafeDiv(size * SafeDiv(cw, static_cast<float>(W)), SafeDiv(ch, static_cast<float>(H)));
 }
@@ -344,7 +394,8 @@ int CSpriteManager::DrawString(float x, float y, float size, Color colour, uint3
     }
 
     if (!fontTexture || !device) return 0;
-    const int columns = FontColumns, rows = FontRows;
+    const int columns = FontColumns;
+    const int rows = fontTexture->KeptRows() > 0 ? fontTexture->KeptRows() : FontRows;  // the rows it holds
     const float S = GlyphCellWidth(size, flags);
     const size_t n = str.size();
     int index[256];

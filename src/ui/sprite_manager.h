@@ -59,6 +59,11 @@ public:
     void LoadFont(const char* name);
     const char* GetFontName() const { return fontFileName.c_str(); }
     int FindSymbol(unsigned char ch) const;  // cell index, or -1
+    // The rows of cells the language's symbol list draws from, 0 when it
+    // draws from all of them; a font sheet's texture holds only those rows.
+    int RowsInUse() const;
+    // One cell's size in pixels of the font sheet's texture (0 x 0 without one).
+    void FontCellSize(int& width, int& height) const;
     // y is the line's vertical centre, size its height; text is translated
     // first (not with TEXT_AS_TYPED), and a name of a ".png"/".tga" file is
     // drawn as that image.
@@ -97,6 +102,9 @@ public:
 
 private:
     bool loadingFont_ = false;  // LoadTexture makes a font sheet (shrunk when drawn)
+    int fontRowsInUse_ = -1;    // RowsInUse of the current list and grid (-1: to count)
+    std::array<int, 2> countedGrid_{};  // the grid it was counted on
+    std::array<int, kMaxTextures> textureRows_{};  // the rows of cells a sheet was asked for, 0: all
 };
 
 extern CSpriteManager Sprites;

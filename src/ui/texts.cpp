@@ -145,11 +145,11 @@ float TextWidth(const char* text, float size) {
     FixedText<256> str;
     const char* translated = GetLanguageText(text);
     str.assign(translated && translated[0] ? translated : text);
-    int W = 0, H = 0, tw = 0, th = 0;
+    int W = 0, H = 0, cellW = 0, cellH = 0;
     sm.GetClientSize(W, H);
-    sm.GetTextureSize(sm.fontTexture, tw, th);
-    if (W <= 0 || H <= 0 || tw <= 0 || th <= 0 || FontColumns <= 0 || FontRows <= 0) return 0;
-    const float cw = static_cast<float>(tw) / FontColumns, ch = static_cast<float>(th) / FontRows;
+    sm.FontCellSize(cellW, cellH);
+    if (W <= 0 || H <= 0 || cellW <= 0 || cellH <= 0) return 0;
+    const float cw = static_cast<float>(cellW), ch = static_cast<float>(cellH);
     const float S = size * (cw / W) / (ch / H);  // one cell's width, as DrawString scales it
     float total = 0;
     for (size_t i = 0; i < str.size(); ++i) {
