@@ -143,7 +143,7 @@ TEST_F(AppUntrustedTest, ADamagedMenuEndsTheStartNamingTheFile) {
             EXPECT_EQ(app->GetDevice(), nullptr);
             EXPECT_EQ(MeshCount, 0u) << "nothing was loaded";
             EXPECT_TRUE(Contains(Log(), std::string("FAIL: the menu file ") + menu + " cannot be read")) << Log();
-            EXPECT_TRUE(Contains(Log(), "install the game again"));
+            EXPECT_TRUE(Contains(Log(), "; the game's data is damaged"));
             app.reset();
         }
         fs::remove(dir.File(menu));

@@ -259,8 +259,8 @@ Game_Application::Game_Application() {
 HResult Game_Application::CreateWindowAndDevice(void* instance, const char* commandLine) {
     if (!MenuFailure.empty()) {
         // nothing to click without it: the start ends here, naming the file
-        const std::string message = MenuFailure + "; the game's data is damaged: install the game again";
-        LogMessage(("FAIL: " + message).c_str());
+        LogMessage(("FAIL: " + MenuFailure + "; the game's data is damaged").c_str());
+        const std::string message = MenuFailure + ".\nThe game's data is damaged: install the game again.";
         plat::ShowError(WindowTitle.c_str(), message.c_str());
         return kFail;
     }

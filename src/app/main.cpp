@@ -48,11 +48,11 @@ int main(int argc, char** argv) {
         // second one would drop what the first saved when it writes its own.
         long other = 0;
         if (plat::LockWrittenFiles(other) == 0) {
-            std::string message = "Quorvale is already running";
+            std::string message = "Quorvale is already running with the files in " + plat::WrittenFilesFolder();
             if (other > 0) message += " (process " + std::to_string(other) + ")";
-            message += " with the files in " + plat::WrittenFilesFolder() +
-                       ". Only one game at a time can keep its high scores, saved games and options there: "
-                       "close the other game first.";
+            message +=
+                ".\nOnly one game at a time can keep its high scores, saved games and options there.\n"
+                "Close the other game first.";
             plat::ShowError("Quorvale 3.0", message.c_str());
             return 1;
         }

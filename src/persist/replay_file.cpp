@@ -503,7 +503,7 @@ bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& wh
 bool ReadReplayFile(const char* gamePath, Replay& out, std::string& why) {
     std::vector<uint8_t> bytes;
     if (!plat::ReadWholeFile(gamePath, bytes)) {
-        why = std::string("the replay ") + gamePath + " cannot be read";
+        why = std::string("the replay ") + gamePath + " cannot be read (" + plat::LastReadError() + ")";
         return false;
     }
     return DecodeReplay(bytes.data(), bytes.size(), out, why);

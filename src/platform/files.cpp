@@ -259,8 +259,9 @@ thread_local std::string t_readError;
 std::atomic<ReadRefusedHook> g_readRefused{nullptr};
 
 void Refused(const char* gamePath, const std::string& why) {
-    t_readError = why;
+    // the hook first: the log opens a file of its own, which sets this thread's reason anew
     if (ReadRefusedHook hook = g_readRefused.load()) hook(gamePath, why.c_str());
+    t_readError = why;
 }
 
 // What kind of thing a name is, when it is not a regular file.
@@ -298,10 +299,16 @@ int OpenRegular(const char* gamePath, const std::string& path, int flags, struct
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
         const int err = errno;
+        struct stat what;
         if (err == ELOOP && (flags & O_NOFOLLOW)) {
             t_readError = "a link, which is not written through";
-        } else if (err == ENXIO) {  // a FIFO with no reader, opened for writing
-            t_readError = "a FIFO, not a regular file";
+        } else if (err == ENXIO && ::stat(path.c_str(), &what) == 0 && !S_ISREG(what.st_mode)) {
+            // a socket, or a FIFO with no reader opened for writing
+            const std::string why = std::string(KindOf(what.st_mode)) + ", not a regular file";
+            if (flags & (O_WRONLY | O_RDWR))
+                t_readError = why;
+            else
+                Refused(gamePath, why);
         } else {
             t_readError = err == ENOENT ? "no such file" : std::strerror(err);
         }
@@ -312,8 +319,10 @@ int OpenRegular(const char* gamePath, const std::string& path, int flags, struct
         const bool statted = ::fstat(fd, &st) == 0;
         ::close(fd);
         const std::string why = statted ? std::string(KindOf(st.st_mode)) + ", not a regular file" : std::strerror(errno);
-        if (flags & (O_WRONLY | O_RDWR))
-            t_readError = why;  // the log opens files for writing: it must not be told of its own
+        // A folder is only not the file (as a missing one is). The log opens
+        // files for writing and must not be told of its own.
+        if ((flags & (O_WRONLY | O_RDWR)) || (statted && S_ISDIR(st.st_mode)))
+            t_readError = why;
         else
             Refused(gamePath, why);
         errno = statted && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;

@@ -282,9 +282,11 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
     errno = 0;
     bool existed = LoadText(path, text);
     const int readErr = errno;
-    // a file that is there but cannot be read is never overwritten; why it
-    // cannot be read is the reason the write reports
-    if (!existed && FileExists(path)) {
+    // A file that is there but cannot be read is never overwritten; why it
+    // cannot be read is the reason the write reports. What is no file at
+    // all (a FIFO, a device, a link to one) holds nothing to keep: the new
+    // file takes its place.
+    if (!existed && readErr != EINVAL && FileExists(path)) {
         NoteReplaceRefused(readErr);
         return false;
     }
