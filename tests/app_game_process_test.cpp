@@ -517,7 +517,9 @@ TEST_F(UntrustedProcessTest, ADamagedMenuEndsTheStartNamingTheFile) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string err = dir_.Read("stderr2.txt");
-    EXPECT_NE(err.find("the menu file menu-pause.xml cannot be read (not a menu: "), std::string::npos) << err;
+    EXPECT_NE(err.find("The menu file menu-pause.xml cannot be read (not a menu: XML_ERROR_PARSING_ATTRIBUTE on line 1)."),
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find("The game's data is damaged: install the game again."), std::string::npos) << err;
 }
 

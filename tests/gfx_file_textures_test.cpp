@@ -148,10 +148,18 @@ TEST_F(FileTextures, ImagesAreStillReadWhenNoWorkerCanStart) {
 }
 
 // Every way out of a start (DropAllPrefetchedImages) waits for the decodes
-// still running and drops them: no worker is left behind.
+// still running and drops them: no worker is left behind. Files that are no
+// image (random bytes named .bmp, which go to SDL_image and fail there) leave
+// nothing of SDL's behind on the worker either (its per-thread error text:
+// the leak check of the sanitizer build sees it).
 TEST_F(FileTextures, AllDecodesAheadEndWhenTheLoadingIsAbandoned) {
     std::vector<std::string> paths;
     for (int i = 0; i < 8; ++i) paths.push_back(Bmp("w" + std::to_string(i) + ".bmp", 256, 256));
+    for (int i = 0; i < 4; ++i) {
+        std::string p = (dir_ / ("junk" + std::to_string(i) + ".bmp")).string();
+        std::ofstream(p, std::ios::binary) << std::string(300 + i, static_cast<char>(0x5A + i));
+        paths.push_back(p);
+    }
     PrefetchImages(paths);
     EXPECT_GT(PrefetchWorkers(), 0u);
     DropAllPrefetchedImages();

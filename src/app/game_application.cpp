@@ -260,7 +260,8 @@ HResult Game_Application::CreateWindowAndDevice(void* instance, const char* comm
     if (!MenuFailure.empty()) {
         // nothing to click without it: the start ends here, naming the file
         LogMessage(("FAIL: " + MenuFailure + "; the game's data is damaged").c_str());
-        const std::string message = MenuFailure + ".\nThe game's data is damaged: install the game again.";
+        std::string message = MenuFailure + ".\nThe game's data is damaged: install the game again.";
+        if (message[0] >= 'a' && message[0] <= 'z') message[0] = static_cast<char>(message[0] - 32);
         plat::ShowError(WindowTitle.c_str(), message.c_str());
         return kFail;
     }

@@ -130,7 +130,7 @@ const tinyxml2::XMLElement* ReadMenuFile(const char* path, tinyxml2::XMLDocument
         return nullptr;
     }
     if (doc.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != tinyxml2::XML_SUCCESS) {
-        why.format("not a menu: %s", doc.ErrorStr());
+        why.format("not a menu: %s on line %d", doc.ErrorName(), doc.ErrorLineNum());
         return nullptr;
     }
     const tinyxml2::XMLElement* screen = doc.FirstChildElement("Screen");
