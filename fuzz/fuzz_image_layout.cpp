@@ -10,7 +10,8 @@
 //   u8 flags: bit 0 top-down, bit 1 RLE (TGA), bit 2 a TGA 2.0 footer,
 //      bit 3 an extension area, bits 4..7 the descriptor's alpha bits
 //   u8 palette entries (0: all), u8 map bits (15/16/24/32 by value modulo 4),
-//   u8 pixel bits choice, u8 attributes type, u32 repeats of the body
+//   u8 pixel bits choice, u8 attributes type, u32 repeats of the body (its
+//      low 24 bits shifted right by its top byte modulo 24)
 //   the palette's bytes, then the body.
 // Checks: a picture that decodes has width x height x 4 bytes and no more
 // pixels than its file can hold; one refused leaves nothing. With
@@ -62,7 +63,10 @@ bool Build(const uint8_t* data, size_t size, Out& o) {
     const int mapBits = kMapBits[c.U8() % 4];
     const uint32_t pixelChoice = c.U8();
     const uint32_t attributes = c.U8();
-    const uint32_t repeats = c.U32();
+    // the low 24 bits, shifted down by the top byte: most mutations give
+    // files of every size, not all of the largest
+    const uint32_t r = c.U32();
+    const uint32_t repeats = (r & 0x00FFFFFFu) >> ((r >> 24) % 24);
     if (kind <= 8) {
         static const int kBits[9] = {8, 4, 1, 4, 8, 16, 24, 32, 32};
         static const uint32_t kComp[9] = {1, 2, 0, 0, 0, 0, 0, 0, 3};
