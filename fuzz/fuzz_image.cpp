@@ -1,5 +1,8 @@
 // The BMP and TGA decoders on any bytes. The first byte picks the reader:
-// odd for TGA, even for BMP (when the bytes start "BM").
+// odd for TGA, even for BMP (when the bytes start "BM"). A picture that
+// decodes is whole and has no more pixels than its bytes can hold; run with
+// -malloc_limit_mb so that a reader allocating for pixels a file cannot hold
+// counts as a finding. Large seeds: fuzz_image_layout with QV_FUZZ_WRITE_FILES.
 #include "formats/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -11,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ok) {
         if (image.width <= 0 || image.height <= 0) __builtin_trap();
         if (image.bgra.size() != static_cast<size_t>(image.width) * image.height * 4) __builtin_trap();
+        // no more pixels than the file can hold (4096 a byte: BMP RLE with its skips)
+        if (static_cast<uint64_t>(image.width) * image.height > size * uint64_t{4096} + (uint64_t{1} << 20))
+            __builtin_trap();
     } else if (image.width || image.height || !image.bgra.empty()) {
         __builtin_trap();  // a refused file leaves no picture
     }

@@ -12,6 +12,7 @@ set(QV_FUZZ_TARGETS
   menu qv_all
   wave qv_formats
   image qv_formats
+  image_layout qv_formats
   font qv_all
   mesh qv_formats
   saved_games qv_persist

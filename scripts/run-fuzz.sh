@@ -24,10 +24,24 @@ status=0
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/crashes/$t"
   cp -n "$root/fuzz/corpus/$t/"* "$build/corpus/$t/" 2>/dev/null
+  # Images as large as real files: fuzz_image starts from the files the
+  # descriptions of fuzz_image_layout's corpus stand for (up to 64 MB), and
+  # any allocation of more than a 16384 x 16384 picture counts as a finding.
+  extra=()
+  case $t in
+    image)
+      extra=(-max_len=67108864 -malloc_limit_mb=1100)
+      if [ -x "$build/fuzz/fuzz_image_layout" ] || cmake --build "$build" --target fuzz_image_layout >/dev/null; then
+        QV_FUZZ_WRITE_FILES="$build/corpus/image" "$build/fuzz/fuzz_image_layout" -runs=0 \
+          "$root/fuzz/corpus/image_layout" >/dev/null 2>&1
+      fi ;;
+    image_layout) extra=(-max_len=4096 -malloc_limit_mb=1100) ;;
+  esac
   echo "== fuzz_$t for $seconds s"
-  (cd "$build/crashes/$t" && "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
-     -artifact_prefix="$build/crashes/$t/" -print_final_stats=1 "$build/corpus/$t" 2>&1 | \
-     grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY|.*Test unit written)")
+  (cd "$build/crashes/$t" && QV_FUZZ_STATS=1 "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 \
+     -rss_limit_mb=2560 "${extra[@]}" -artifact_prefix="$build/crashes/$t/" -print_final_stats=1 "$build/corpus/$t" 2>&1 | \
+     grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|largest file built|==[0-9]+==ERROR|SUMMARY|.*Test unit written)")
+  echo "largest input in the corpus: $(find "$build/corpus/$t" -type f -printf '%s\n' | sort -n | tail -1) bytes"
   if ls "$build/crashes/$t/"* >/dev/null 2>&1; then echo "fuzz_$t: crashes kept in $build/crashes/$t"; status=1; fi
 done
 exit $status

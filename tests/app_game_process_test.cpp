@@ -289,4 +289,197 @@ TEST_F(GameProcessTest, ADisplayThatIsNotThereIsNamed) {
     EXPECT_EQ(err.find("XDG_RUNTIME_DIR"), std::string::npos) << err;
 }
 
+// ---- files and folders that were not the game's own ------------------------
+
+class UntrustedProcessTest : public GameProcessTest {
+protected:
+    // Another run of the game in the same folder (its output in files of
+    // its own); `args` after the program's name.
+    pid_t Launch(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+        std::fflush(nullptr);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir_.Path().c_str()) != 0) ::_exit(126);
+            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(o, STDOUT_FILENO);
+            ::dup2(e, STDERR_FILENO);
+            ::setenv("DISPLAY", display_.Name().c_str(), 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::unsetenv("SDL_VIDEODRIVER");
+            std::string exe = kGameDir + "/quorvale";
+            std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(exe.c_str(), argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+    // The windows of the display named "Quorvale 3.0" (the game's, a box's;
+    // the box has its name only as _NET_WM_NAME, which xwininfo shows).
+    std::vector<std::string> Windows() {
+        std::vector<std::string> ids;
+        std::string cmd = "DISPLAY=" + display_.Name() + " xwininfo -root -tree 2>/dev/null";
+        if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, p)) {
+                std::string l = line;
+                const size_t id = l.find("0x");
+                if (id != std::string::npos && l.find("\"Quorvale 3.0\":") != std::string::npos)
+                    ids.push_back(l.substr(id, l.find(' ', id) - id));
+            }
+            ::pclose(p);
+        }
+        return ids;
+    }
+    // Waits for a window that is not one of `known` (the message box a start
+    // shows on the screen) and closes it with Return; false when none came.
+    bool DismissNewBox(const std::vector<std::string>& known, pid_t owner, int ms = 20000) {
+        auto start = Clock::now();
+        while (Clock::now() - start < std::chrono::milliseconds(ms)) {
+            for (const std::string& id : Windows()) {
+                bool old = false;
+                for (const std::string& k : known) old = old || k == id;
+                if (old) continue;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));  // mapped and waiting for keys
+                Tool("windowfocus --sync " + id + " key Return");
+                return true;
+            }
+            if (::waitpid(owner, nullptr, WNOHANG) == owner) return false;  // ended without one
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+};
+
+// Two games in one folder: the second says so on the screen (a box, and a
+// line on the terminal) and ends before it reads or writes anything, so the
+// first loses nothing (before, both ran, and the one that saved last dropped
+// the other's new high score and its replay). Once the first has ended, a
+// game starts there again.
+TEST_F(UntrustedProcessTest, ASecondGameInTheFolderSaysSoAndEnds) {
+    if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    Start();
+    ASSERT_TRUE(MainMenuShown()) << dir_.Read("stderr.txt");
+    const std::string logBefore = dir_.Read("applog.htm");
+    const std::vector<std::string> first = Windows();
+    ASSERT_EQ(first.size(), 1u);
+    pid_t second = Launch({}, "stdout2.txt", "stderr2.txt");
+    EXPECT_TRUE(DismissNewBox(first, second)) << "no box on the screen";
+    int status = WaitFor(second, 20000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = dir_.Read("stderr2.txt");
+    EXPECT_NE(err.find("Quorvale is already running with the files in " + dir_.Path() + " (process " +
+                       std::to_string(game_) + ")"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Close the other game first."), std::string::npos) << err;
+    // the first game's log (the second would have begun it anew) and files are its own
+    EXPECT_EQ(dir_.Read("applog.htm").compare(0, logBefore.size(), logBefore), 0);
+    EXPECT_EQ(::waitpid(game_, nullptr, WNOHANG), 0) << "the first game runs on";
+    status = EndWith(SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ExpectCleanEnd();
+    ::unlink(dir_.File("applog.htm").c_str());
+    Start();
+    EXPECT_TRUE(MainMenuShown()) << dir_.Read("stderr.txt");
+    EXPECT_EQ(EndWith(SIGTERM), 0);
+}
+
+// A replay that is no file (/dev/zero, a FIFO nobody writes) or larger than
+// any replay (1.5 GB, sparse) is refused at once with the reason; before,
+// /dev/zero grew to 7.9 GB in 6 s and went on, the FIFO waited for ever.
+TEST_F(UntrustedProcessTest, ReplaysThatAreNotReplayFilesAreRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(dir_.File("fifo.qvr").c_str(), 0644), 0);
+    {
+        int fd = ::open(dir_.File("huge.qvr").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{3} << 29), 0);
+        ::close(fd);
+    }
+    struct Case {
+        const char* file;
+        const char* why;
+    };
+    const Case cases[] = {{"/dev/zero", "a character device, not a regular file"},
+                          {"fifo.qvr", "a FIFO, not a regular file"},
+                          {"huge.qvr", "too large: 1.5 GB, more than the 64 MB"}};
+    for (const Case& c : cases) {
+        for (bool verify : {true, false}) {
+            SCOPED_TRACE(std::string(c.file) + (verify ? " --verify" : ""));
+            std::vector<std::string> args = {"--replay", c.file};
+            if (verify) args.push_back("--verify");
+            pid_t pid = Launch(args, "stdout2.txt", "stderr2.txt");
+            int status = WaitFor(pid, 15000);
+            ASSERT_NE(status, -1) << "still running after 15 s";
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 2);
+            const std::string err = dir_.Read("stderr2.txt");
+            EXPECT_NE(err.find(std::string(c.file) + " cannot be read (" + c.why), std::string::npos) << err;
+        }
+    }
+}
+
+// Files of the game's that lead to a device or a FIFO (config.ini to
+// /dev/zero, sound.ini and scores.ini FIFOs, the main menu's picture linked
+// to /dev/zero): each is refused with a line naming it, and the game comes
+// up and ends as always. Before, /dev/zero ended the start on bad_alloc and
+// a FIFO held it for ever.
+TEST_F(UntrustedProcessTest, FilesThatAreDevicesOrFifosDoNotStopTheGame) {
+    ASSERT_EQ(::unlink(dir_.File("config.ini").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir_.File("config.ini").c_str()), 0);
+    ::unlink(dir_.File("sound.ini").c_str());
+    ASSERT_EQ(::mkfifo(dir_.File("sound.ini").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(dir_.File("scores.ini").c_str(), 0644), 0);
+    std::string menu = dir_.Read("menu-main.xml");
+    const size_t bg = menu.find("bgImage=\"");
+    ASSERT_NE(bg, std::string::npos);
+    const size_t end = menu.find('"', bg + 9);
+    menu.replace(bg + 9, end - bg - 9, "zero.tga");
+    ASSERT_EQ(::unlink(dir_.File("menu-main.xml").c_str()), 0);
+    ASSERT_TRUE(dir_.Write("menu-main.xml", menu));
+    ASSERT_EQ(::symlink("/dev/zero", dir_.File("zero.tga").c_str()), 0);
+    Start();
+    ASSERT_TRUE(MainMenuShown()) << dir_.Read("stderr.txt");
+    const std::string log = dir_.Read("applog.htm");
+    // (named as the game named them: sound.ini by its full path)
+    for (const char* line : {"config.ini' is not read: a character device, not a regular file",
+                             "sound.ini' is not read: a FIFO, not a regular file",
+                             "scores.ini' is not read: a FIFO, not a regular file",
+                             "zero.tga' is not read: a character device, not a regular file"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    int status = EndWith(SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // what is no file holds nothing to keep: the game's own files took their places
+    struct stat st;
+    ASSERT_EQ(::lstat(dir_.File("config.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the options went into a file of their own, the link replaced";
+    ASSERT_EQ(::lstat(dir_.File("scores.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ExpectNothingHalfWritten();
+}
+
+// A menu of the game's own that cannot be read ends the start: a box and a
+// line that name the file, status 1.
+TEST_F(UntrustedProcessTest, ADamagedMenuEndsTheStartNamingTheFile) {
+    if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_EQ(::unlink(dir_.File("menu-pause.xml").c_str()), 0);
+    ASSERT_TRUE(dir_.Write("menu-pause.xml", "<Screen><Button name=\"btn"));
+    pid_t pid = Launch({}, "stdout2.txt", "stderr2.txt");
+    EXPECT_TRUE(DismissNewBox({}, pid)) << "no box on the screen";
+    int status = WaitFor(pid, 20000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = dir_.Read("stderr2.txt");
+    EXPECT_NE(err.find("The menu file menu-pause.xml cannot be read (not a menu: XML_ERROR_PARSING_ATTRIBUTE on line 1)."),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("The game's data is damaged: install the game again."), std::string::npos) << err;
+}
+
 }  // namespace

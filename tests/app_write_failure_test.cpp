@@ -178,8 +178,18 @@ TEST_F(WriteFailures, AFullFileSystem) {
         }
     } unmount{disk, dir.Path()};
     Prepare(disk);
-    // the log lives on another disk, so that it can say why
-    ASSERT_EQ(::symlink(dir.File("applog.htm").c_str(), (disk + "/applog.htm").c_str()), 0);
+    // the log lives on another disk, so that it can say why: that disk's
+    // file is mounted in its place (the game writes no log through a link)
+    {
+        std::ofstream(dir.File("applog.htm")).flush();
+        std::ofstream(disk + "/applog.htm").flush();
+    }
+    ASSERT_EQ(::mount(dir.File("applog.htm").c_str(), (disk + "/applog.htm").c_str(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    struct UnmountLog {
+        std::string at;
+        ~UnmountLog() { ::umount(at.c_str()); }
+    } unmountLog{disk + "/applog.htm"};
     {
         std::ofstream filler(disk + "/filler", std::ios::binary);
         std::string block(4096, 'x');

@@ -19,6 +19,7 @@
 #include "fixtures/audio/audio_files.h"
 #include "platform/clock.h"
 #include "sound/sound.h"
+#include "platform/files.h"
 #include "support/temp_dir.h"
 
 using namespace audiotest;
@@ -208,6 +209,25 @@ TEST_F(SoundManagerTest, NamesTooLongForTheirFieldAreRefused) {
     EXPECT_EQ(SoundManager.FindOrLoadSound(name.c_str()), -1);
     EXPECT_EQ(SoundManager.SoundCount(), 0);
     EXPECT_NE(Log().find("... FAILED"), std::string::npos);
+}
+
+// A sound name from sound.ini or a menu that leads out of the game's
+// folders is never opened, though a file is there: it fails with a line
+// that says why.
+TEST_F(SoundManagerTest, NamesLeadingOutOfTheGamesFoldersAreNotOpened) {
+    Put("Sound/inside.wav", SimpleWave({1, 8, 8000}, 16));
+    Put("outside/x.wav", SimpleWave({1, 8, 8000}, 16));
+    ASSERT_TRUE(plat::SetCurrentDirectory(dir.File("Sound").c_str()));
+    Start();
+    for (const std::string& name : {std::string("..\\outside\\x.wav"), dir.File("outside/x.wav")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SoundManager.FindOrLoadSound(name.c_str()), -1);
+    }
+    EXPECT_EQ(SoundManager.FindOrLoadSound("inside.wav"), 0);
+    const std::string log = dir.Read("Sound/applog.htm");
+    EXPECT_EQ(Count(log, "WARNING: the sound name '..\\outside\\x.wav' leads outside the game's folders; it is not opened"), 1)
+        << log;
+    ASSERT_TRUE(plat::SetCurrentDirectory(dir.Path().c_str()));
 }
 
 TEST_F(SoundManagerTest, PlayEntryChecksTheIndex) {

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,50 @@ TEST_F(LogTest, UnwritableLogIsSkippedSilently) {
     struct stat st;
     ASSERT_EQ(::stat("applog.htm", &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A link in the log's place (to a file of someone else's, or a FIFO that
+// would hold the game) is never written through, neither when a run starts
+// the log anew nor when it appends: the file behind it keeps its bytes.
+TEST_F(LogTest, TheLogIsNeverWrittenThroughALink) {
+    ASSERT_EQ(::mkdir("other", 0755), 0);
+    {
+        std::ofstream("other/passwd") << "root:x:0:0::/root:/bin/sh\n";
+    }
+    ASSERT_EQ(::symlink((dir_ + "/other/passwd").c_str(), "applog.htm"), 0);
+    LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
+    LogMessage("FAILED to load something", 0);
+    std::ifstream f("other/passwd");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    EXPECT_EQ(ss.str(), "root:x:0:0::/root:/bin/sh\n");
+    struct stat st;
+    ASSERT_EQ(::lstat("applog.htm", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::unlink("applog.htm"), 0);
+    ASSERT_EQ(::mkfifo("applog.htm", 0644), 0);
+    LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);  // returns: no reader is waited for
+    LogMessage("more", 0);
+}
+
+// A file the game refuses to read (a FIFO, a device, one larger than any of
+// its kind) gets one line in the log that names it and says why.
+TEST_F(LogTest, AFileRefusedForItsKindOrSizeIsNamedWithTheReason) {
+    LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
+    ASSERT_EQ(::mkfifo("sound.ini", 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", "font.tga"), 0);
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(plat::ReadWholeFile("sound.ini", bytes));
+    EXPECT_FALSE(plat::ReadWholeFile("font.tga", bytes));
+    {
+        std::ofstream("big.ini") << std::string(2000, 'x');
+    }
+    EXPECT_FALSE(plat::ReadWholeFile("big.ini", bytes, 1000));
+    const std::string log = Log();
+    for (const char* line : {"WARNING: the file 'sound.ini' is not read: a FIFO, not a regular file",
+                             "WARNING: the file 'font.tga' is not read: a character device, not a regular file",
+                             "WARNING: the file 'big.ini' is not read: too large: 2 KB, more than the 1 KB a file of its kind ever holds"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 // A run that logs without end stops at the ceiling and says so once; the

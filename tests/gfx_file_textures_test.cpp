@@ -2,6 +2,7 @@
 // and the mesh texture registry hold the same one), counted releases, and
 // images decoded ahead on worker threads.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "gfx/device_record.h"
 #include "gfx/mesh.h"
 #include "gfx/textures.h"
+#include "support/ordinary_user.h"
 
 namespace {
 
@@ -113,6 +115,58 @@ TEST_F(FileTextures, ImagesDecodedAheadAreTakenOnceAndNotReadAgain) {
     PrefetchImages({q});
     DropPrefetchedImages({q});
     EXPECT_FALSE(TakePrefetchedImage(q.c_str(), img, &found));
+    EXPECT_FALSE(found);
+}
+
+// When not one worker thread can be started (the process limit reached),
+// nobody waits for a decode that will never come: the images are read when
+// they are used, as without a prefetch (before, the first use waited for
+// ever). Run as an ordinary user, whom the limit binds.
+TEST_F(FileTextures, ImagesAreStillReadWhenNoWorkerCanStart) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) paths.push_back(Bmp("n" + std::to_string(i) + ".bmp", 4 + i, 2));
+    qvtest::RunAsOrdinaryUser([&] {
+        ::alarm(20);  // a wait for ever ends the test
+        struct rlimit old;
+        ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &old), 0);
+        struct rlimit none = old;
+        none.rlim_cur = 0;
+        ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &none), 0);
+        PrefetchImages(paths);
+        EXPECT_EQ(PrefetchWorkers(), 0u);
+        RecordingDevice d;
+        for (int i = 0; i < 3; ++i) {
+            Texture* t = AcquireFileTexture(&d, paths[i].c_str(), TextureOptions{});
+            ASSERT_NE(t, nullptr) << i;
+            EXPECT_EQ(t->Width(), 4 + i);
+            ReleaseFileTexture(&d, t);
+        }
+        DropAllPrefetchedImages();
+        ::setrlimit(RLIMIT_NPROC, &old);
+        ::alarm(0);
+    });
+}
+
+// Every way out of a start (DropAllPrefetchedImages) waits for the decodes
+// still running and drops them: no worker is left behind. Files that are no
+// image (random bytes named .bmp, which go to SDL_image and fail there) leave
+// nothing of SDL's behind on the worker either (its per-thread error text:
+// the leak check of the sanitizer build sees it).
+TEST_F(FileTextures, AllDecodesAheadEndWhenTheLoadingIsAbandoned) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 8; ++i) paths.push_back(Bmp("w" + std::to_string(i) + ".bmp", 256, 256));
+    for (int i = 0; i < 4; ++i) {
+        std::string p = (dir_ / ("junk" + std::to_string(i) + ".bmp")).string();
+        std::ofstream(p, std::ios::binary) << std::string(300 + i, static_cast<char>(0x5A + i));
+        paths.push_back(p);
+    }
+    PrefetchImages(paths);
+    EXPECT_GT(PrefetchWorkers(), 0u);
+    DropAllPrefetchedImages();
+    EXPECT_EQ(PrefetchWorkers(), 0u);
+    Image img;
+    bool found = true;
+    EXPECT_FALSE(TakePrefetchedImage(paths[0].c_str(), img, &found));
     EXPECT_FALSE(found);
 }
 

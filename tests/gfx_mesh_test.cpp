@@ -346,6 +346,79 @@ TEST_F(MeshTest, RenderDrawsOpaqueThenTranslucentAndRestoresState) {
     EXPECT_FLOAT_EQ(d.draws[0].Vertices<MeshVertex>()[4].x, 42);
 }
 
+// A mesh of 116,397 vertices (as large as a published DirectX sample) is
+// what the file holds, not a refusal: it keeps its whole vertex array and is
+// drawn in pieces of at most 65,536 vertices, every triangle once, in the
+// file's order, with its material's pass (opaque first, then translucent).
+TEST_F(MeshTest, MeshesBeyondSixteenBitIndicesLoadAndDrawInPieces) {
+    constexpr uint32_t kVertices = 116397, kFaces = kVertices - 2, kHalf = kFaces / 4 * 3;  // opaque ones
+    std::string x = "xof 0303txt 0032\nFrame big {\nMesh m {\n" + std::to_string(kVertices) + ";\n";
+    for (uint32_t i = 0; i < kVertices; ++i)
+        x += std::to_string(i % 500) + ";" + std::to_string(i / 500) + ";" + std::to_string(i % 7) +
+             (i + 1 < kVertices ? ";,\n" : ";;\n");
+    x += std::to_string(kFaces) + ";\n";
+    // a strip of triangles, every other one turned, from both ends of the array
+    for (uint32_t f = 0; f < kFaces; ++f) {
+        const uint32_t a = f % 2 ? kVertices - 1 - f / 2 : f / 2, b = (a + 1) % kVertices, c = (a + 2) % kVertices;
+        x += "3;" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) +
+             (f + 1 < kFaces ? ";,\n" : ";;\n");
+    }
+    x += "MeshMaterialList { 2; " + std::to_string(kFaces) + "; ";
+    for (uint32_t f = 0; f < kFaces; ++f) x += (f < kHalf ? "0" : "1") + std::string(f + 1 < kFaces ? "," : ";;");
+    x += "\nMaterial { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }\nMaterial { 0;0;1;0.5;; 0; 0;0;0;; 0;0;0;; }\n}\n}\n}\n";
+
+    MeshFile mesh;
+    ASSERT_EQ(mesh.Load(WriteText("big.x", x).c_str()), kOk);
+    uint32_t count = 0;
+    MeshVertex* vertices = mesh.FrameVertices("big", &count);
+    ASSERT_EQ(count, kVertices);
+    EXPECT_EQ(mesh.FrameIndices("big", &count), nullptr);  // no 16-bit list reaches them
+    EXPECT_EQ(count, 0u);
+    const MeshPart& part = mesh.FindFrame("big")->meshes[0];
+    ASSERT_EQ(part.wideIndices.size(), kFaces * 3u);
+
+    RecordingDevice d;
+    ASSERT_EQ(mesh.Render(&d), kOk);
+    ASSERT_GE(d.draws.size(), 3u);
+    // the drawn triangles, as positions, against the file's in its order
+    std::vector<std::array<float, 9>> drawn[2], wanted[2];
+    for (uint32_t f = 0; f < kFaces; ++f) {
+        std::array<float, 9> t;
+        for (int k = 0; k < 3; ++k) {
+            const MeshVertex& v = vertices[part.wideIndices[3 * f + k]];
+            t[3 * k] = v.x, t[3 * k + 1] = v.y, t[3 * k + 2] = v.z;
+        }
+        wanted[f < kHalf ? 0 : 1].push_back(t);
+    }
+    bool translucentSeen = false;
+    for (const RecordedDraw& draw : d.draws) {
+        EXPECT_LE(draw.VertexCount(), 65536u);
+        const bool translucent = draw.material.diffuse.a < 1.0f;
+        if (!translucent) {
+            EXPECT_FALSE(translucentSeen) << "opaque pieces come first";
+        }
+        translucentSeen = translucentSeen || translucent;
+        EXPECT_EQ(draw.State(RenderState::AlphaBlendEnable), translucent ? 1u : 0u);
+        const MeshVertex* v = draw.Vertices<MeshVertex>();
+        for (size_t i = 0; i + 2 < draw.indices.size(); i += 3) {
+            std::array<float, 9> t;
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_LT(draw.indices[i + k], draw.VertexCount());
+                const MeshVertex& p = v[draw.indices[i + k]];
+                t[3 * k] = p.x, t[3 * k + 1] = p.y, t[3 * k + 2] = p.z;
+            }
+            drawn[translucent ? 1 : 0].push_back(t);
+        }
+    }
+    EXPECT_TRUE(drawn[0] == wanted[0]);
+    EXPECT_TRUE(drawn[1] == wanted[1]);
+    // a change written into the vertex array shows in the next render
+    vertices[part.wideIndices[0]].x = 4242;
+    d.ClearLog();
+    ASSERT_EQ(mesh.Render(&d), kOk);
+    EXPECT_FLOAT_EQ(d.draws[0].Vertices<MeshVertex>()[d.draws[0].indices[0]].x, 4242);
+}
+
 TEST_F(MeshTest, TextureRegistryLifecycle) {
     TextureRegistry::SetSearchPath((dir_.string() + "/").c_str());
     WriteBmp("a.bmp", 2, 2);

@@ -3,6 +3,8 @@
 // newest 20 games and the replay of every standing high-score entry, and an
 // entry finds its own replay.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -609,6 +611,27 @@ TEST_F(ReplayChainTest, TheEarlierPartsOfAnEntrysGameAreKeptWithIt) {
     HighScores.Clear();
     Play(0, "");
     for (const std::string& f : {fa, fb, fc}) EXPECT_FALSE(fs::exists("replays/" + f)) << f;
+}
+
+// A player's folder whose name holds a backslash ("bs\\x", a name Linux
+// allows): replays, their links and their entries work there as saves and
+// scores do (before, the backslash of the folder's own name was read as a
+// separator and every replay was lost: "the folder for replays cannot be
+// made").
+TEST_F(ReplayFolderTest, AFolderWhoseNameHoldsABackslashKeepsItsReplays) {
+    ASSERT_EQ(::mkdir("bs\\x", 0755), 0);
+    ASSERT_EQ(::chdir("bs\\x"), 0);
+    const std::string file = Play(500, "Bo");
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(fs::is_regular_file("replays/" + file));
+    EXPECT_TRUE(fs::is_regular_file("replays/scores.idx"));
+    EXPECT_EQ(ReplayOfEntry(0, 0), ReplayPath(file));
+    Replay back;
+    std::string why;
+    EXPECT_TRUE(ReadReplayFile(ReplayOfEntry(0, 0).c_str(), back, why)) << why;
+    EXPECT_TRUE(fs::is_regular_file("scores.ini"));
+    EXPECT_FALSE(fs::exists("../bs"));  // nothing went to a folder "bs"
+    ASSERT_EQ(::chdir(".."), 0);
 }
 
 TEST_F(ReplayFolderTest, AFolderThatCannotBeMadeLosesOnlyTheReplay) {

@@ -108,13 +108,15 @@ TEST_F(FilesTest, ReplaceFileWritesWholeFilesAndKeepsMode) {
     EXPECT_EQ(Get("new.ini"), "");
     EXPECT_EQ(Entries(dir_), std::vector<std::string>{"new.ini"});
 
-    // a link stays a link, the file behind it is replaced
+    // a link in the file's place is itself replaced: what it points at is
+    // never written
     Put("real.ini", "old");
     ASSERT_EQ(::symlink("real.ini", "link.ini"), 0);
     EXPECT_TRUE(plat::ReplaceFile("link.ini", "new", 3));
     ASSERT_EQ(::lstat("link.ini", &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(Get("real.ini"), "new");
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(Get("link.ini"), "new");
+    EXPECT_EQ(Get("real.ini"), "old");
 }
 
 TEST_F(FilesTest, FailedReplaceLeavesTheOldFile) {
@@ -180,12 +182,14 @@ TEST_F(FilesTest, FileWithoutWritePermissionIsNotReplaced) {
             EXPECT_EQ(Entries(dir_), std::vector<std::string>{"games.dat"});  // no temporary file left
             ASSERT_EQ(::unlink("games.dat"), 0);
         }
-        // through a link the file behind it counts
+        // a read-only file behind a link is never written: the link itself
+        // is what gets replaced
         Put("real.dat", "old");
         ASSERT_EQ(::chmod("real.dat", 0444), 0);
         ASSERT_EQ(::symlink("real.dat", "link.dat"), 0);
-        EXPECT_FALSE(plat::ReplaceFile("link.dat", "new", 3));
+        EXPECT_TRUE(plat::ReplaceFile("link.dat", "new", 3));
         EXPECT_EQ(Get("real.dat"), "old");
+        EXPECT_EQ(Get("link.dat"), "new");
     }, {dir_});
 }
 

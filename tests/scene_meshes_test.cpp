@@ -1,10 +1,13 @@
 // The mesh registry, mesh images, DrawMesh and the quad and shadow
 // primitives, with small ".x" files the tests write (text and binary).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "fixtures/scene/scene_test_support.h"
 #include "fixtures/scene/xfile_writer.h"
+#include "platform/files.h"
 #include "scene/meshes.h"
+#include "support/ordinary_user.h"
 
 using namespace scenetest;
 
@@ -76,6 +79,26 @@ TEST_F(MeshRegistryTest, LoadsEveryMeshFileOfTheFolderAndSkipsBadOnes) {
     ReleaseMeshes();
     EXPECT_EQ(MeshCount, 0u);
     EXPECT_EQ(FindMesh("text.x"), nullptr);
+}
+
+// When no loading thread can be started (the process limit reached), the
+// meshes are read at once instead (before, the start ended on an exception
+// nothing caught). Run as an ordinary user, whom the limit binds.
+TEST_F(MeshRegistryTest, MeshesLoadWhenNoLoadingThreadCanStart) {
+    WriteX("Graphics/text.x", TestModel(), false);
+    WriteX("Graphics/binary.x", TestModel(), true);
+    qvtest::RunAsOrdinaryUser([&] {
+        struct rlimit old;
+        ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &old), 0);
+        struct rlimit none = old;
+        none.rlim_cur = 0;
+        ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &none), 0);
+        StartLoadingMeshes("Graphics\\");
+        FinishLoadingMeshes();
+        ::setrlimit(RLIMIT_NPROC, &old);
+        EXPECT_EQ(MeshCount, 2u);
+        EXPECT_NE(FindMesh("binary.x"), nullptr);
+    }, {plat::CurrentDirectory()});
 }
 
 TEST_F(MeshRegistryTest, EmptyFolderLeavesTheRegistryEmpty) {

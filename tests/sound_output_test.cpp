@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -282,6 +283,32 @@ TEST_F(MidiTest, PlaysOnePassPerRepeatAndEndsAtItsLastEvent) {
     }
 }
 
+// A file can declare a pass of millions of years (tempo 16.7 s a quarter
+// note, one tick a quarter, 60,000 events 2^28 ticks apart): its length in
+// output frames does not fit 64 bits. It counts as a track that plays on
+// (before, the conversion was undefined and made it end at once, so the
+// music rotation restarted every half second). The same bytes are in the
+// MIDI fuzz corpus.
+TEST_F(MidiTest, ATrackLongerThanAnyRunPlaysOn) {
+    Bytes trk;
+    trk.insert(trk.end(), {0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF, 0x00, 0x90, 60, 1});
+    for (int i = 0; i < 60000; ++i) trk.insert(trk.end(), {0xFF, 0xFF, 0xFF, 0x7F, 60, 1});  // running status
+    trk.insert(trk.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Bytes f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 1, 'M', 'T', 'r', 'k'};
+    Be32(f, static_cast<uint32_t>(trk.size()));
+    Append(f, trk);
+    ASSERT_TRUE(WriteFile(dir.File("long.mid"), f));
+    const double seconds = formats::MidiFileSeconds(f.data(), f.size());
+    EXPECT_GT(seconds * 2 * 44100, 18446744073709551616.0);
+    EXPECT_EQ(formats::MidiPassFrames(seconds, 2, 44100), UINT64_MAX);
+    plat::MidiHandle t = plat::MidiLoad("long.mid");
+    ASSERT_NE(t, 0u);
+    ASSERT_TRUE(plat::MidiPlay(t, 1));
+    WaitMixed(8192);
+    EXPECT_TRUE(plat::MidiPlaying(t));
+    EXPECT_TRUE(plat::MidiStop());
+}
+
 TEST_F(MidiTest, StartingAnotherTrackReplacesTheFirst) {
     ASSERT_TRUE(WriteFile(dir.File("a.mid"), MidiFile({{0, 960, 60}}, 1920)));
     plat::MidiHandle a = plat::MidiLoad("a.mid");
@@ -512,6 +539,29 @@ bool OnlyPlainEvents(const Bytes& f) {
 
 // The length of one pass, and the synthesizer's copy: only a 6-byte header
 // and track chunks, read back to the same length, and its own copy again.
+// The frames a track's passes last: at least one, and held at the 64-bit
+// limit where the product would not fit (no conversion out of range).
+TEST(MidiFileReader, PassesInFramesStayWithinSixtyFourBits) {
+    struct Case {
+        double seconds;
+        int passes, rate;
+        uint64_t frames;
+    };
+    const Case cases[] = {
+        {0.25, 3, 44100, 33075},
+        {1.0, 1, 44100, 44100},
+        {0.0, 1, 44100, 1},
+        {-1.0, 2, 44100, 1},
+        {std::nan(""), 2, 44100, 1},
+        {1e9, 2, 44100, 88200000000000ull},
+        {2.25e14, 2, 44100, UINT64_MAX},
+        {HUGE_VAL, 1, 44100, UINT64_MAX},
+        {10.0, 10001, 192000, 19201920000ull},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formats::MidiPassFrames(c.seconds, c.passes, c.rate), c.frames) << c.seconds << " x " << c.passes;
+}
+
 TEST(MidiFileReader, LengthAndTheSynthesizersCopy) {
     for (const MidiReadCase& c : MidiReadCases()) {
         SCOPED_TRACE(c.rule);
@@ -647,6 +697,39 @@ TEST_F(DiskAudioTest, EveryUncompressedFormatIsHeardAtItsLevel) {
         SCOPED_TRACE(cases[i].what);
         // inside the 0.1 s, whichever mixing period it started in
         EXPECT_NEAR(heard.Peak(starts[i] + 1024, starts[i] + frames), cases[i].level, 2);
+    }
+}
+
+// Sounds of a few frames (a click of 1 or 4 samples) get a buffer of their
+// own and are heard, at the output's rate or far above it: before, the
+// conversion to the output's rate left nothing of them at 192 kHz (or at
+// 44.1 kHz on an output of another rate) and they had no buffer at all.
+TEST_F(DiskAudioTest, SoundsOfAFewFramesKeepTheirBufferAndAreHeard) {
+    struct Case {
+        int frames;
+        uint32_t rate;
+        int channels;
+    };
+    const Case cases[] = {{1, 44100, 1}, {4, 44100, 1}, {1, 192000, 1}, {4, 192000, 1},
+                          {1, 192000, 2}, {4, 96000, 2}, {2, 48000, 1}, {1, 8000, 1}};
+    std::vector<uint64_t> starts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames at " + std::to_string(c.rate));
+        const plat::WaveFormat f{1, static_cast<uint16_t>(c.channels), c.rate, c.rate * 2u * c.channels,
+                                 static_cast<uint16_t>(2 * c.channels), 16, 0};
+        Bytes pcm = DcPcm(c.frames * c.channels, 0.5);
+        plat::BufferHandle b = plat::CreateStaticBuffer(f, pcm.data(), static_cast<uint32_t>(pcm.size()));
+        ASSERT_NE(b, 0u);
+        starts.push_back(plat::MixedFrames());
+        ASSERT_TRUE(plat::PlayStaticBuffer(b, false));
+        WaitMixed(4096);
+        EXPECT_FALSE(plat::StaticBufferPlaying(b)) << "it ends: its length is its own";
+    }
+    plat::CloseOutput();
+    Capture heard(capture);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(heard.Peak(starts[i], starts[i] + 3072), 8000);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/game_application.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -30,6 +31,7 @@
 #include "persist/saved_games.h"
 #include "persist/scores.h"
 #include "platform/clock.h"
+#include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/window.h"
@@ -88,7 +90,10 @@ void ShowLoadingScreen(WindowHandle window, Device* device) {
     FixedText<255> text;
     text = GetLanguageText("Loading...");
     if (std::strstr(text.c_str(), ".bmp") || std::strstr(text.c_str(), ".tga")) {
-        DrawBitmapFile(window, text.c_str(), 0, 0, static_cast<int>(ScreenWidth), static_cast<int>(ScreenHeight));
+        // a name from the language file: only inside the game's folders
+        std::string inside;
+        if (plat::ConfineName("", text.c_str(), inside))
+            DrawBitmapFile(window, text.c_str(), 0, 0, static_cast<int>(ScreenWidth), static_cast<int>(ScreenHeight));
         return;
     }
     Image label;
@@ -183,6 +188,17 @@ void DrawPauseScreen(Device* device) {
     MenuPause.bgImage.assign(dim.c_str());
 }
 
+// A replay (or a high score's link to its replay) that could not be written
+// is told as a save that could not be written is, once the game is over.
+void ReportReplayWrites() {
+    if (MessageBoxShown() || CurrentScreen == SCREEN_PLAYING || CurrentScreen == SCREEN_GAME_END) return;
+    const ReplayWriteFailures failed = TakeReplayWriteFailures();
+    if (failed.replays == 0 && failed.links == 0) return;
+    ShowNotice(failed.replays ? "The replay of this game could not be saved."
+                              : "The replay of this high score could not be kept.",
+               WriteFailureReason(failed.errnum));
+}
+
 uint32_t SystemTicks() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -220,7 +236,8 @@ Game_Application::Game_Application() {
     LogMessage("*** SESSION STARTED ***", LOG_NEW_FILE | LOG_BANNER);
     LogMessage(StartUpLogLine().c_str(), 0);  // the version and the folders in use
     // a game killed in the middle of a write left its temporary file behind
-    if (int stale = plat::RemoveStaleReplaceFiles(".")) {
+    // (beside the other files, or among the replays)
+    if (int stale = plat::RemoveStaleReplaceFiles(".") + plat::RemoveStaleReplaceFiles(ReplayFolder().c_str())) {
         FixedText<128> line;
         line.format("Removed %d temporary file(s) left by an interrupted write", stale);
         LogMessage(line.c_str());
@@ -235,7 +252,8 @@ Game_Application::Game_Application() {
     CreationWidth = 800;
     CreationHeight = 600;
 
-    LoadAllMenus();
+    // a menu the game cannot show ends the start (CreateWindowAndDevice says why)
+    if (LoadAllMenus() < kMenuFiles) MenuFailure = FirstMenuFailure();
     LoadMessageBox();
     CloseMessageBox();
     SetMenuKeysActive(false);
@@ -275,6 +293,28 @@ Game_Application::Game_Application() {
     if (!HighScores.Load() && !WatchOnlyRun) HighScores.Save();
     HighScores.saveFailures = 0;  // logged; nothing of the player's is lost yet
 }
+
+HResult Game_Application::CreateWindowAndDevice(void* instance, const char* commandLine) {
+    if (!MenuFailure.empty()) {
+        // nothing to click without it: the start ends here, naming the file
+        LogMessage(("FAIL: " + MenuFailure + "; the game's data is damaged").c_str());
+        std::string message = MenuFailure + ".\nThe game's data is damaged: install the game again.";
+        if (message[0] >= 'a' && message[0] <= 'z') message[0] = static_cast<char>(message[0] - 32);
+        plat::ShowError(WindowTitle.c_str(), message.c_str());
+        return kFail;
+    }
+    const HResult hr = CD3DApplication::CreateWindowAndDevice(instance, commandLine);
+    if (Failed(hr)) StopLoading();
+    return hr;
+}
+
+void Game_Application::StopLoading() {
+    // the loading's workers end before anything they read goes away
+    ReleaseMeshes();
+    DropAllPrefetchedImages();
+}
+
+Game_Application::~Game_Application() { StopLoading(); }
 
 HResult Game_Application::OnInit() {
     const uint32_t seed = SystemTicks() * 10u;
@@ -350,8 +390,10 @@ HResult Game_Application::OnCreateDeviceObjects() {
         plat::ReleaseFreeMemory();  // the files read and decoded for the loading are freed
         // The loading screen stays at least 2 seconds; the loading above
         // happened within them.
-        const uint32_t spent = plat::Milliseconds() - loadingShown;
-        if (spent < 2000) plat::SleepMs(2000 - spent);
+        // A close asked for meanwhile (SIGTERM, Ctrl+C) cuts the wait short.
+        for (uint32_t spent = plat::Milliseconds() - loadingShown; spent < 2000 && !plat::CloseSignal();
+             spent = plat::Milliseconds() - loadingShown)
+            plat::SleepMs(std::min<uint32_t>(2000 - spent, 10));
         LoadingShownAt = loadingShown;
         AnnounceFirstFrame = true;
     }
@@ -378,6 +420,7 @@ HResult Game_Application::OnUpdate(float time) {
         CurrentScreen != SCREEN_SLOTS && CurrentScreen != SCREEN_GAME_END)
         GameRecorder.Finish(REPLAY_END_QUIT);
     if (CurrentScreen == SCREEN_GAME_END && AppTime - EndScreenStart > 3.0f) OfferScore();
+    ReportReplayWrites();
     if (MusicEnabled && !Midi.IsMidiPlaying() && AppTime - LastMusicCheck > 0.5f) {
         PlayNextTrack();
         LastMusicCheck = AppTime;

@@ -8,6 +8,7 @@
 #include "app/game_application.h"
 #include "app/replay_cli.h"
 #include "app/replay_screen.h"
+#include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/window.h"
@@ -50,8 +51,22 @@ int main(int argc, char** argv) {
     if (replay && options.verify) return VerifyReplay(options.replayFile.c_str());
     if (replay && !CheckReplayFile(options.replayFile.c_str())) return 2;
     WatchOnlyRun = replay;
-    // the first run of an installed game gives the player the default options to edit
-    if (!replay) plat::CopyToWrittenFiles("config.ini");
+    if (!replay) {
+        // One game at a time writes a folder's scores, saves and options: a
+        // second one would drop what the first saved when it writes its own.
+        long other = 0;
+        if (plat::LockWrittenFiles(other) == 0) {
+            std::string message = "Quorvale is already running with the files in " + plat::WrittenFilesFolder();
+            if (other > 0) message += " (process " + std::to_string(other) + ")";
+            message +=
+                ".\nOnly one game at a time can keep its high scores, saved games and options there.\n"
+                "Close the other game first.";
+            plat::ShowError("Quorvale 3.0", message.c_str());
+            return 1;
+        }
+        // the first run of an installed game gives the player the default options to edit
+        plat::CopyToWrittenFiles("config.ini");
+    }
 
     static Game_Application app;
     ApplyCommandLine(options, app);

@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "core/settings.h"
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "sound/sound.h"
 
@@ -99,6 +100,15 @@ int COggManager::LoadMusicFile(const char* name, int kind) {
     // A name that does not fit its field is refused: cut, it would name
     // another file and never match again.
     bool fits = std::strlen(name) <= kNameMax;
+    // Names come from files (sound.ini, the menus): one that leads out of the
+    // game's folders is never opened.
+    std::string inside;
+    if (fits && *name && !plat::ConfineName("", name, inside)) {
+        fits = false;
+        FixedText<300> why;
+        why.format("WARNING: the sound name '%s' leads outside the game's folders; it is not opened", name);
+        LogMessage(why.c_str());
+    }
     if (fits && kind == SOUND_SAMPLE) sample = plat::SampleLoad(name, kMaxPlaybacks);
     if (fits && kind == SOUND_STREAM) stream = plat::StreamCreateFile(name);
 

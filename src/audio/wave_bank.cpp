@@ -55,7 +55,7 @@ bool ParseWaveBytes(const uint8_t* b, size_t size, WaveFile& out) {
 bool ReadWaveFile(const char* path, WaveFile& out) {
     out = WaveFile{};
     std::vector<uint8_t> bytes;
-    if (!path || !plat::ReadWholeFile(path, bytes)) return false;  // closes the file itself
+    if (!path || !plat::ReadWholeFile(path, bytes, plat::kMaxSoundFileBytes)) return false;  // closes the file itself
     return ParseWaveBytes(bytes.data(), bytes.size(), out);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 #include "platform/files.h"
@@ -29,9 +30,25 @@ void AppendEscaped(std::string& out, const char* text) {
     }
 }
 
+// Files refused for their kind or size are read on worker threads too: one
+// writer at a time.
+std::mutex g_logLock;
+
+// A file the game would have read but refused: one line that names it and says why.
+void LogRefusedRead(const char* gamePath, const char* why) {
+    std::string line = "WARNING: the file '";
+    line += gamePath ? gamePath : "";
+    line += "' is not read: ";
+    line += why ? why : "";
+    LogMessage(line.c_str());
+}
+
+const bool kRefusalsLogged = (plat::SetReadRefusedHook(LogRefusedRead), true);
+
 }  // namespace
 
 void LogMessage(const char* text, unsigned flags) {
+    (void)kRefusalsLogged;
     if (!text) text = "";
     bool highlight = std::strstr(text, "FAIL") != nullptr || std::strstr(text, "WARNING") != nullptr;
 
@@ -56,6 +73,7 @@ void LogMessage(const char* text, unsigned flags) {
         line += "<BR>";
     }
 
+    std::lock_guard<std::mutex> lock(g_logLock);
     // The ceiling: the line that would pass it says that the log stops.
     if (flags & LOG_NEW_FILE) {
         g_written = 0;
@@ -71,6 +89,7 @@ void LogMessage(const char* text, unsigned flags) {
         line += " MB; nothing more is logged until the game is started again</FONT></B><BR>";
     }
 
+    // never through a link (nor into a FIFO or a device): the log is a file of its own
     std::FILE* f = plat::OpenFile(kLogFile, (flags & LOG_NEW_FILE) ? "wb" : "ab");
     if (!f) return;
     g_written += std::fwrite(line.data(), 1, line.size(), f);

@@ -2,6 +2,7 @@
 // accepted (palettes, RLE, 16-bit with bit fields, both row orders).
 #include "formats/image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -68,19 +69,29 @@ void OpaqueIfNoAlpha(Image& img) {
 
 // ---- BMP ----
 
+// What an RLE bitmap's bytes can stand for: a run of the most pixels takes
+// two bytes for 255 of them, and skips (line ends, deltas) leave pixels out
+// for a few bytes; a picture of more pixels than this many a byte of its
+// data, or than kSmallPicture in any case, is not one a real file holds (a
+// header of a few bytes would otherwise allocate gigabytes).
+constexpr uint64_t kRlePixelsPerByte = 4096;
+constexpr uint64_t kSmallPicture = uint64_t{1} << 20;
+
 bool DecodeRle(const Reader& r, size_t off, int w, int h, bool four, std::vector<uint8_t>& idx) {
     // Indices bottom-up as the file stores them; skipped pixels keep index 0.
+    // The column and the row never pass the picture's width and height,
+    // whatever the runs and deltas add up to: pixels beyond the right edge
+    // are dropped until the line ends.
     idx.assign(static_cast<size_t>(w) * h, 0);
     int x = 0, y = 0;
-    auto set = [&](uint8_t v) {
-        if (x < w && y < h) idx[static_cast<size_t>(y) * w + x] = v;
-        ++x;
-    };
     while (r.Has(off, 2)) {
         uint8_t n = r.p[off], c = r.p[off + 1];
         off += 2;
         if (n > 0) {
-            for (int i = 0; i < n; ++i) set(four ? ((i & 1) ? (c & 15) : (c >> 4)) : c);
+            const int room = std::min<int>(n, w - x);
+            uint8_t* d = idx.data() + static_cast<size_t>(y) * w + x;
+            for (int i = 0; i < room; ++i) d[i] = four ? ((i & 1) ? (c & 15) : (c >> 4)) : c;
+            x += room;
         } else if (c == 0) {
             x = 0;
             ++y;
@@ -88,16 +99,21 @@ bool DecodeRle(const Reader& r, size_t off, int w, int h, bool four, std::vector
             return true;
         } else if (c == 2) {
             if (!r.Has(off, 2)) return false;
-            x += r.p[off];
-            y += r.p[off + 1];
+            x = std::min(w, x + r.p[off]);
+            y = std::min(h, y + r.p[off + 1]);
             off += 2;
         } else {
             size_t bytes = four ? (c + 1) / 2 : c;
             if (!r.Has(off, bytes)) return false;
-            for (int i = 0; i < c; ++i) {
-                uint8_t b = r.p[off + (four ? i / 2 : i)];
-                set(four ? ((i & 1) ? (b & 15) : (b >> 4)) : b);
+            const int room = std::min<int>(c, w - x);
+            if (y < h) {
+                uint8_t* d = idx.data() + static_cast<size_t>(y) * w + x;
+                for (int i = 0; i < room; ++i) {
+                    uint8_t b = r.p[off + (four ? i / 2 : i)];
+                    d[i] = four ? ((i & 1) ? (b & 15) : (b >> 4)) : b;
+                }
             }
+            x += room;
             off += (bytes + 1) & ~static_cast<size_t>(1);
         }
         if (y >= h) return true;
@@ -145,11 +161,21 @@ bool LoadBmp(const Reader& r, Image& out) {
         topDown = true;
         h = -h;
     }
-    if (!Allocate(out, w, h)) return false;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
     if (comp != 0 && comp != 1 && comp != 2 && comp != 3 && comp != 6) return false;
     if (comp == 1 && bpp != 8) return false;
     if (comp == 2 && bpp != 4) return false;
     if ((comp == 3 || comp == 6) && bpp != 16 && bpp != 32) return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    // Nothing is allocated for pixels the file cannot hold.
+    const uint64_t pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    size_t stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
+    if (comp == 1 || comp == 2) {
+        if (!r.Has(dataOff, 2)) return false;
+        if (pixels > std::max(kSmallPicture, kRlePixelsPerByte * (r.size - dataOff))) return false;
+    } else if (!r.Has(dataOff, stride * (h - 1) + (static_cast<size_t>(w) * bpp + 7) / 8)) {
+        return false;
+    }
 
     // Palette
     std::vector<uint32_t> pal;
@@ -170,9 +196,9 @@ bool LoadBmp(const Reader& r, Image& out) {
     };
 
     if (comp == 1 || comp == 2) {
-        if (!r.Has(dataOff, 2)) return false;
         std::vector<uint8_t> idx;
         if (!DecodeRle(r, dataOff, w, h, comp == 2, idx)) return false;
+        if (!Allocate(out, w, h)) return false;
         // rows in file order: bottom-up, or top-down for a negative height
         // (not in the format's first description, but written and read by
         // common tools)
@@ -181,9 +207,7 @@ bool LoadBmp(const Reader& r, Image& out) {
         return true;
     }
 
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-    size_t stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
-    if (!r.Has(dataOff, stride * (h - 1) + (static_cast<size_t>(w) * bpp + 7) / 8)) return false;
+    if (!Allocate(out, w, h)) return false;
     if (bpp == 16 && comp == 0) {
         fr.Set(0x7C00);
         fg.Set(0x03E0);
@@ -251,6 +275,10 @@ void MakeOpaque(Image& img) {
     for (size_t i = 3; i < img.bgra.size(); i += 4) img.bgra[i] = 255;
 }
 
+// What a TGA's bytes can stand for: an RLE packet of the most pixels is a
+// header byte and one pixel for 128 of them.
+constexpr uint64_t kTgaRlePixelsPerByte = 128;
+
 bool LoadTga(const Reader& r, Image& out) {
     if (!r.Has(0, 18)) return false;
     uint8_t idLen = r.p[0], cmType = r.p[1], type = r.p[2];
@@ -265,12 +293,17 @@ bool LoadTga(const Reader& r, Image& out) {
     if (baseType == 1 && (cmType != 1 || (bpp != 8 && bpp != 16))) return false;
     if (baseType == 2 && bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32) return false;
     if (baseType == 3 && bpp != 8 && bpp != 16) return false;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
     int alphaBits = desc & 15;
     // Which alpha the pixels carry: an extension area says so by its
     // attributes type; without one the descriptor's count of alpha bits does.
+    // A colour map of 32-bit entries carries its own alpha, which the
+    // descriptor (it counts the alpha bits of the pixels, the indices) does
+    // not describe: without an extension area it is kept, unless every entry
+    // used has 0 there (an X8R8G8B8 map).
     const int attributes = TgaAttributesType(r);
     const bool alphaDeclared = attributes >= 0 ? attributes >= 3 : alphaBits > 0;
-    if (!Allocate(out, w, h)) return false;
+    const bool alphaInMap = baseType == 1 && cmType == 1 && cmBits == 32 && attributes < 0;
 
     size_t off = 18 + idLen;
     auto decode16 = [&](uint32_t v, uint8_t* bgra) {
@@ -302,6 +335,13 @@ bool LoadTga(const Reader& r, Image& out) {
         off += eb * cmLen;
     }
     size_t pb = (bpp + 7) / 8;
+    const size_t total = static_cast<size_t>(w) * h;
+    // Nothing is allocated for pixels the file cannot hold.
+    if (!r.Has(off, 0)) return false;
+    const size_t left = r.size - off;
+    if (rle ? total > kTgaRlePixelsPerByte * left : total * pb > left) return false;
+    if (!Allocate(out, w, h)) return false;
+
     // One pixel from its bytes into BGRA.
     auto pixel = [&](const uint8_t* s, uint8_t* d) -> bool {
         if (baseType == 1) {
@@ -321,12 +361,16 @@ bool LoadTga(const Reader& r, Image& out) {
         }
         return true;
     };
-    size_t total = static_cast<size_t>(w) * h;
-    std::vector<uint8_t> px(total * 4);
+    // Pixel i of the file's order, where it goes in the picture (row 0 on top).
+    const bool topDown = (desc & 0x20) != 0, rightToLeft = (desc & 0x10) != 0;
+    auto at = [&](size_t i) -> uint8_t* {
+        const size_t y = i / static_cast<size_t>(w), x = i % static_cast<size_t>(w);
+        const size_t dy = topDown ? y : h - 1 - y, dx = rightToLeft ? w - 1 - x : x;
+        return &out.bgra[(dy * w + dx) * 4];
+    };
     if (!rle) {
-        if (!r.Has(off, total * pb)) return false;
         for (size_t i = 0; i < total; ++i)
-            if (!pixel(r.p + off + i * pb, &px[i * 4])) return false;
+            if (!pixel(r.p + off + i * pb, at(i))) return false;
     } else {
         size_t i = 0;
         while (i < total) {
@@ -339,25 +383,19 @@ bool LoadTga(const Reader& r, Image& out) {
                 uint8_t c[4];
                 if (!pixel(r.p + off, c)) return false;
                 off += pb;
-                for (size_t k = 0; k < n; ++k) std::memcpy(&px[(i + k) * 4], c, 4);
+                for (size_t k = 0; k < n; ++k) std::memcpy(at(i + k), c, 4);
             } else {
                 if (!r.Has(off, n * pb)) return false;
                 for (size_t k = 0; k < n; ++k)
-                    if (!pixel(r.p + off + k * pb, &px[(i + k) * 4])) return false;
+                    if (!pixel(r.p + off + k * pb, at(i + k))) return false;
                 off += n * pb;
             }
             i += n;
         }
     }
-    bool topDown = (desc & 0x20) != 0, rightToLeft = (desc & 0x10) != 0;
-    for (int y = 0; y < h; ++y) {
-        int dy = topDown ? y : h - 1 - y;
-        for (int x = 0; x < w; ++x) {
-            int dx = rightToLeft ? w - 1 - x : x;
-            std::memcpy(&out.bgra[(static_cast<size_t>(dy) * w + dx) * 4], &px[(static_cast<size_t>(y) * w + x) * 4], 4);
-        }
-    }
-    if (!alphaDeclared) {
+    if (alphaInMap) {
+        if (alphaBits == 0) OpaqueIfNoAlpha(out);  // a map whose fourth bytes are all 0 is padding
+    } else if (!alphaDeclared) {
         MakeOpaque(out);  // e.g. 32 bits with 0 alpha bits: the fourth byte is padding
     } else if (attributes == 4) {
         Unpremultiply(out);

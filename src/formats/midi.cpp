@@ -238,6 +238,13 @@ bool ReadMidiFile(const uint8_t* f, size_t size, double& seconds, std::vector<ui
     return true;
 }
 
+uint64_t MidiPassFrames(double seconds, int passes, int rate) {
+    const double frames = seconds * (passes > 0 ? passes : 0) * (rate > 0 ? rate : 0);
+    if (!(frames >= 1)) return 1;  // also not a number
+    if (frames >= 18446744073709551616.0) return UINT64_MAX;  // 2^64 and beyond
+    return static_cast<uint64_t>(frames);
+}
+
 double MidiFileSeconds(const uint8_t* data, size_t size) {
     double seconds = -1;
     return ReadMidiFile(data, size, seconds, nullptr) ? seconds : -1;

@@ -21,4 +21,10 @@ bool ReadMidiFile(const uint8_t* bytes, size_t size, double& seconds, std::vecto
 // ReadMidiFile reads it; -1 when the bytes are not one (tests, the fuzzer).
 double MidiFileSeconds(const uint8_t* data, size_t size);
 
+// The frames of output that `passes` passes of a track of `seconds` each last
+// at `rate` frames a second, at least 1. A length beyond what 64 bits count
+// (a file can declare a pass of millions of years) is held at UINT64_MAX: a
+// track that does not end while the game runs.
+uint64_t MidiPassFrames(double seconds, int passes, int rate);
+
 }  // namespace formats

@@ -453,7 +453,10 @@ private:
 // really read, and the number of objects and their nesting are capped.
 constexpr uint32_t kMaxListEntries = 1000000;
 constexpr uint32_t kMaxFaceCorners = 64;
-constexpr size_t kMaxMeshVertices = 65536;  // 16-bit indices
+// Vertices of one mesh, the copies that carry a second normal included. A
+// mesh of more than kMaxShortIndexVertices keeps 32-bit indices (the device
+// draws it in pieces); the count itself is bounded by the file like every list.
+constexpr size_t kMaxMeshVertices = 2 * size_t{kMaxListEntries};
 constexpr int kMaxDepth = 64;               // frames and objects inside one another
 constexpr uint32_t kMaxObjects = 4096;      // frames, meshes and materials of one file
 
@@ -609,7 +612,7 @@ private:
 
     bool MeshBody(RawMesh& m) {
         uint32_t nv;
-        if (!lx_.Int(nv) || nv > kMaxMeshVertices || !Floats(m.positions, nv, 3)) return false;
+        if (!lx_.Int(nv) || nv > kMaxListEntries || !Floats(m.positions, nv, 3)) return false;
         if (!FaceList(m.faceStart, m.faceCorners)) return false;
         std::string t;
         for (;;) {
@@ -748,6 +751,7 @@ private:
             }
         }
         if (part.vertices.size() > kMaxMeshVertices) return false;
+        const bool wide = part.vertices.size() > kMaxShortIndexVertices;
         part.materials = raw.materials;
         if (part.materials.empty()) {
             MeshMaterial white;
@@ -763,9 +767,13 @@ private:
             if (mat >= part.materials.size()) mat = 0;
             for (uint32_t k = 1; k + 1 < count; ++k) {
                 uint32_t a = corners[first], b = corners[first + k], c = corners[first + k + 1];
-                part.indices.push_back(static_cast<uint16_t>(a));
-                part.indices.push_back(static_cast<uint16_t>(b));
-                part.indices.push_back(static_cast<uint16_t>(c));
+                if (wide) {
+                    part.wideIndices.insert(part.wideIndices.end(), {a, b, c});
+                } else {
+                    part.indices.push_back(static_cast<uint16_t>(a));
+                    part.indices.push_back(static_cast<uint16_t>(b));
+                    part.indices.push_back(static_cast<uint16_t>(c));
+                }
                 part.faceMaterial.push_back(mat);
                 if (!normals) {
                     const MeshVertex &va = part.vertices[a], &vb = part.vertices[b], &vc = part.vertices[c];

@@ -15,11 +15,16 @@ struct MeshMaterial {
     std::string textureFile;  // file name only, or empty
 };
 
+// The most vertices 16-bit indices reach.
+constexpr size_t kMaxShortIndexVertices = 65536;
+
 struct MeshPart {  // one mesh of a frame
     std::vector<MeshVertex> vertices;
-    std::vector<uint16_t> indices;          // triangle list
+    std::vector<uint16_t> indices;          // triangle list, for up to kMaxShortIndexVertices vertices
+    std::vector<uint32_t> wideIndices;      // the triangle list of a part with more (`indices` is then empty)
     std::vector<uint32_t> faceMaterial;     // per triangle, index into materials
     std::vector<MeshMaterial> materials;
+    size_t IndexCount() const { return indices.empty() ? wideIndices.size() : indices.size(); }
 };
 
 struct MeshFrame {

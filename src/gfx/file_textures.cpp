@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,9 @@ void PrefetchImages(const std::vector<std::string>& gamePaths) {
     n = std::min<unsigned>(n, static_cast<unsigned>(todo.size()));
     auto next = std::make_shared<size_t>(0);
     auto work = [todo, next]() {
+        struct End {
+            ~End() { ImageDecoderThreadEnds(); }
+        } end;
         for (;;) {
             Ahead* a;
             {
@@ -165,7 +169,38 @@ void PrefetchImages(const std::vector<std::string>& gamePaths) {
         }
     };
     std::lock_guard<std::mutex> lock(g_aheadLock);
-    for (unsigned i = 0; i < n; ++i) g_workers.emplace_back(work);
+    unsigned started = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        try {
+            g_workers.emplace_back(work);
+            ++started;
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had (a process limit): the ones there share the list
+        }
+    }
+    if (started > 0) return;
+    // Not one worker: nothing will decode these, so nobody may wait for
+    // them; they are read when they are used, as without a prefetch.
+    for (Ahead* a : todo)
+        g_ahead.erase(std::remove_if(g_ahead.begin(), g_ahead.end(),
+                                     [a](const std::unique_ptr<Ahead>& x) { return x.get() == a; }),
+                      g_ahead.end());
+}
+
+void DropAllPrefetchedImages() {
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> lock(g_aheadLock);
+        for (const auto& a : g_ahead) paths.push_back(a->path);
+    }
+    DropPrefetchedImages(paths);
+    std::unique_lock<std::mutex> lock(g_aheadLock);
+    JoinWorkersLocked(lock);  // also workers whose files were all taken already
+}
+
+size_t PrefetchWorkers() {
+    std::lock_guard<std::mutex> lock(g_aheadLock);
+    return g_workers.size();
 }
 
 bool TakePrefetchedImage(const char* gamePath, Image& out, bool* found) {

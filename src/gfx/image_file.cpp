@@ -54,7 +54,7 @@ bool LoadImageFile(const char* gamePath, Image& out) {
     out = Image{};
     if (!gamePath || !*gamePath) return false;
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(gamePath, bytes) || bytes.empty()) return false;
+    if (!plat::ReadWholeFile(gamePath, bytes, plat::kMaxImageFileBytes) || bytes.empty()) return false;
     bool ok;
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         ok = formats::DecodeBmp(bytes.data(), bytes.size(), out);
@@ -67,3 +67,7 @@ bool LoadImageFile(const char* gamePath, Image& out) {
     if (!ok) out = Image{};
     return ok;
 }
+
+// SDL keeps an error text per thread, made at its first error (a file it
+// cannot decode) and freed only for its own threads: ours free it here.
+void ImageDecoderThreadEnds() { SDL_TLSCleanup(); }

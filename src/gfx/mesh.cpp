@@ -146,9 +146,58 @@ MeshFrame* FindIn(MeshFrame* f, const char* name) {
 struct RenderPass {
     Device* device;
     bool translucent;
+    const std::vector<MeshPieces>* pieces = nullptr;
     HResult result = kOk;
     bool anyTranslucent = false;
 };
+
+// Splits a part of 32-bit indices into pieces the device can draw.
+MeshPieces SplitPart(const MeshPart& part) {
+    MeshPieces out;
+    out.part = &part;
+    const size_t tris = part.faceMaterial.size();
+    if (part.wideIndices.size() < tris * 3) return out;
+    std::vector<int32_t> localOf(part.vertices.size(), -1);
+    MeshPiece piece;
+    auto close = [&]() {
+        if (piece.indices.empty()) return;
+        for (uint32_t v : piece.vertices) localOf[v] = -1;
+        out.pieces.push_back(std::move(piece));
+        piece = MeshPiece{};
+    };
+    for (size_t t = 0; t < tris; ++t) {
+        const uint32_t mat = part.faceMaterial[t];
+        const uint32_t* tri = &part.wideIndices[t * 3];
+        size_t fresh = 0;
+        for (int k = 0; k < 3; ++k) fresh += localOf[tri[k]] < 0 ? 1 : 0;
+        if (!piece.indices.empty() && (mat != piece.material || piece.vertices.size() + fresh > kMaxShortIndexVertices))
+            close();
+        piece.material = mat;
+        for (int k = 0; k < 3; ++k) {
+            int32_t& local = localOf[tri[k]];
+            if (local < 0) {
+                local = static_cast<int32_t>(piece.vertices.size());
+                piece.vertices.push_back(tri[k]);
+            }
+            piece.indices.push_back(static_cast<uint16_t>(local));
+        }
+    }
+    close();
+    return out;
+}
+
+void SplitFrames(const MeshFrame& f, std::vector<MeshPieces>& out) {
+    for (const MeshPart& part : f.meshes)
+        if (!part.wideIndices.empty()) out.push_back(SplitPart(part));
+    for (const auto& c : f.children) SplitFrames(*c, out);
+}
+
+const MeshPieces* PiecesOf(const RenderPass& p, const MeshPart& part) {
+    if (!p.pieces) return nullptr;
+    for (const MeshPieces& m : *p.pieces)
+        if (m.part == &part) return &m;
+    return nullptr;
+}
 
 void Note(RenderPass& p, HResult r) {
     if (Failed(r) && Succeeded(p.result)) p.result = r;
@@ -159,6 +208,33 @@ void RenderFrame(RenderPass& p, const MeshFrame& f, const Matrix& parent) {
     bool worldSet = false;
     for (const MeshPart& part : f.meshes) {
         size_t tris = part.faceMaterial.size();
+        if (!part.wideIndices.empty()) {
+            // in pieces of 16-bit indices, each with the vertices it uses
+            const MeshPieces* pieces = PiecesOf(p, part);
+            if (!pieces) continue;
+            std::vector<MeshVertex> local;
+            for (const MeshPiece& piece : pieces->pieces) {
+                const MeshMaterial* mm = piece.material < part.materials.size() ? &part.materials[piece.material] : nullptr;
+                bool translucent = mm && mm->material.diffuse.a < 1.0f;
+                if (translucent) p.anyTranslucent = true;
+                if (translucent != p.translucent) continue;
+                if (!worldSet) {
+                    Note(p, p.device->SetTransform(TransformState::World, world));
+                    worldSet = true;
+                }
+                if (mm) {
+                    Note(p, p.device->SetMaterial(mm->material));
+                    if (!mm->textureFile.empty())
+                        Note(p, p.device->SetTexture(0, TextureRegistry::Find(mm->textureFile.c_str())));
+                }
+                local.resize(piece.vertices.size());
+                for (size_t i = 0; i < piece.vertices.size(); ++i) local[i] = part.vertices[piece.vertices[i]];
+                Note(p, p.device->DrawIndexedTriangles(VertexFormat::Mesh, local.data(),
+                                                       static_cast<uint32_t>(local.size()), piece.indices.data(),
+                                                       static_cast<uint32_t>(piece.indices.size())));
+            }
+            continue;
+        }
         if (part.vertices.empty() || part.indices.size() < tris * 3) continue;
         size_t start = 0;
         while (start < tris) {
@@ -193,15 +269,18 @@ void RenderFrame(RenderPass& p, const MeshFrame& f, const Matrix& parent) {
 
 HResult MeshFile::Load(const char* gamePath) {
     root_.reset();
+    pieces_.clear();
     if (!gamePath || !*gamePath) return kInvalidArg;
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(gamePath, bytes)) return kNotFound;
+    if (!plat::ReadWholeFile(gamePath, bytes, plat::kMaxMeshFileBytes)) return kNotFound;
     if (bytes.empty()) return kFail;
     // Our reader keeps the file's vertex array as it is (the morphing and
     // the geometry code index it as the file does).
     auto root = std::make_unique<MeshFrame>();
     if (formats::ReadXFile(bytes, *root)) {
         root_ = std::move(root);
+        pieces_.clear();
+        SplitFrames(*root_, pieces_);
         return kOk;
     }
     return kFail;
@@ -229,7 +308,7 @@ uint16_t* MeshFile::FrameIndices(const char* frameName, uint32_t* count) {
         return nullptr;
     }
     if (count) *count = static_cast<uint32_t>(f->meshes[0].indices.size());
-    return f->meshes[0].indices.data();
+    return f->meshes[0].indices.empty() ? nullptr : f->meshes[0].indices.data();
 }
 
 HResult MeshFile::Render(Device* device) {
@@ -245,14 +324,14 @@ HResult MeshFile::Render(Device* device) {
     device->GetRenderState(RenderState::SrcBlend, &src);
     device->GetRenderState(RenderState::DestBlend, &dst);
 
-    RenderPass opaque{device, false};
+    RenderPass opaque{device, false, &pieces_};
     RenderFrame(opaque, *root_, world);
     HResult result = opaque.result;
     if (opaque.anyTranslucent) {
         device->SetRenderState(RenderState::AlphaBlendEnable, 1);
         device->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
         device->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
-        RenderPass translucent{device, true};
+        RenderPass translucent{device, true, &pieces_};
         RenderFrame(translucent, *root_, world);
         if (Succeeded(result)) result = translucent.result;
         device->SetRenderState(RenderState::AlphaBlendEnable, blend);

@@ -24,12 +24,28 @@ HResult Destroy(const char* fileName);                   // kNotFound for an unk
 Texture* Find(const char* fileName);  // the device texture, or nullptr
 }  // namespace TextureRegistry
 
+// A mesh part of more vertices than 16-bit indices reach, as the device
+// draws it: pieces in the part's own triangle order, each of one material and
+// at most kMaxShortIndexVertices vertices (the part's vertex numbers and the
+// piece's own 16-bit triangle list). Made when the file is loaded.
+struct MeshPiece {
+    uint32_t material = 0;
+    std::vector<uint32_t> vertices;
+    std::vector<uint16_t> indices;
+};
+struct MeshPieces {
+    const MeshPart* part = nullptr;
+    std::vector<MeshPiece> pieces;
+};
+
 class MeshFile {
 public:
     // Loads text, binary or compressed ".x" files; kOk or a negative code.
     HResult Load(const char* gamePath);
     // The vertex or index array of the first mesh of the frame with that name,
-    // in the object's own storage (writable; Render draws what is there).
+    // in the object's own storage (writable; Render draws what is there). A
+    // mesh of more than 65,536 vertices has no 16-bit index array (nullptr and
+    // a count of 0; its triangles are in the part's wideIndices).
     MeshVertex* FrameVertices(const char* frameName, uint32_t* count);
     uint16_t* FrameIndices(const char* frameName, uint32_t* count);
     MeshFrame* FindFrame(const char* frameName);
@@ -41,4 +57,5 @@ public:
 
 private:
     std::unique_ptr<MeshFrame> root_;
+    std::vector<MeshPieces> pieces_;  // of the parts too large for 16-bit indices
 };

@@ -32,3 +32,12 @@ void PrefetchImages(const std::vector<std::string>& gamePaths);
 // found: whether the path was prefetched at all (the result says whether it decoded).
 bool TakePrefetchedImage(const char* gamePath, Image& out, bool* found = nullptr);
 void DropPrefetchedImages(const std::vector<std::string>& gamePaths);
+// Waits for every decode still running and drops what nobody took: every
+// way out of the program that skips the loading's end calls it (a start-up
+// that fails), so no worker outlives what it reads.
+void DropAllPrefetchedImages();
+// How many prefetch workers are running or not yet joined (tests).
+size_t PrefetchWorkers();
+// A thread that decoded images ends: what the image library kept for it
+// (its error text) is freed.
+void ImageDecoderThreadEnds();

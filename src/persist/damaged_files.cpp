@@ -18,6 +18,7 @@ bool KeepDamagedFile(const char* name, std::string* keptAs) {
     if (!plat::FileExists(name)) return true;
     FixedText<512> line;
     if (!plat::ReadWholeFile(name, bytes)) {
+        if (errno == EINVAL) return true;  // a FIFO or a device, no file: it holds nothing to keep
         line.format("FAILED to keep a copy of the damaged %s (%s); it is left as it is", name, std::strerror(errno));
         LogMessage(line.c_str());
         return false;

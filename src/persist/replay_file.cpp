@@ -1,6 +1,7 @@
 #include "persist/replay_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -133,6 +134,7 @@ struct Reader {
 };
 
 std::string g_lastSaved;
+ReplayWriteFailures g_writeFailures;
 
 struct PendingEntry {
     bool set = false;
@@ -205,7 +207,10 @@ bool WriteLinks(const std::vector<Link>& links) {
         text += l.name;
         text += '\n';
     }
-    if (!plat::MakeFolder(ReplayFolder().c_str())) return false;
+    if (!plat::MakeFolder(ReplayFolder().c_str())) {
+        plat::NoteReplaceRefused(errno);  // why, for the player's notice
+        return false;
+    }
     return plat::ReplaceFile(ReplayPath(kIndexName).c_str(), text.data(), text.size());
 }
 
@@ -613,7 +618,7 @@ bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& wh
 bool ReadReplayFile(const char* gamePath, Replay& out, std::string& why) {
     std::vector<uint8_t> bytes;
     if (!plat::ReadWholeFile(gamePath, bytes)) {
-        why = std::string("the replay ") + gamePath + " cannot be read";
+        why = std::string("the replay ") + gamePath + " cannot be read (" + plat::LastReadError() + ")";
         return false;
     }
     return DecodeReplay(bytes.data(), bytes.size(), out, why);
@@ -626,13 +631,16 @@ bool WriteReplayFile(const char* gamePath, const Replay& replay) {
 
 // Beside config.ini and the other written files: the current folder when
 // portable, the player's own folder when installed (never the data folder).
-std::string ReplayFolder() { return plat::WrittenFilesFolder() + "/replays"; }
+std::string ReplayFolder() { return "replays"; }
 
 std::string ReplayPath(const std::string& fileName) { return ReplayFolder() + "\\" + fileName; }
 
 std::string SaveGameReplay(const Replay& replay) {
     if (!plat::MakeFolder(ReplayFolder().c_str())) {
+        const int err = errno;
         LogMessage("WARNING: the folder for replays cannot be made; the game's replay is not kept");
+        ++g_writeFailures.replays;
+        g_writeFailures.errnum = err != 0 ? err : EIO;
         return "";
     }
     const std::string stamp = plat::LocalTimeStamp();
@@ -649,7 +657,12 @@ std::string SaveGameReplay(const Replay& replay) {
         name = text.c_str();
     }
     if (name.empty() || !WriteReplayFile(ReplayPath(name).c_str(), replay)) {
-        LogMessage("WARNING: the game's replay could not be written");
+        FixedText<512> line;
+        line.format("WARNING: the game's replay could not be written: %s",
+                    name.empty() ? "a hundred replays this second" : plat::LastReplaceError().c_str());
+        LogMessage(line.c_str());
+        ++g_writeFailures.replays;
+        g_writeFailures.errnum = name.empty() ? EEXIST : plat::LastReplaceErrno();
         return "";
     }
     g_lastSaved = name;
@@ -727,7 +740,20 @@ void NoteEntryNamed(int table, int place) {
     std::vector<Link> still;
     for (size_t i = 0; i < links.size(); ++i)
         if (standing[i]) still.push_back(links[i]);
-    if (!WriteLinks(still)) LogMessage("WARNING: the replay of the new high score could not be linked to it");
+    if (!WriteLinks(still)) {
+        const int err = plat::LastReplaceErrno();
+        FixedText<512> line;
+        line.format("WARNING: the replay of the new high score could not be linked to it: %s", std::strerror(err));
+        LogMessage(line.c_str());
+        ++g_writeFailures.links;
+        g_writeFailures.errnum = err;
+    }
+}
+
+ReplayWriteFailures TakeReplayWriteFailures() {
+    const ReplayWriteFailures f = g_writeFailures;
+    g_writeFailures = ReplayWriteFailures{};
+    return f;
 }
 
 bool ReadReplayChain(const char* gamePath, ReplayChain& out, std::string& why) {

@@ -57,7 +57,9 @@ bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& wh
 bool ReadReplayFile(const char* gamePath, Replay& out, std::string& why);
 bool WriteReplayFile(const char* gamePath, const Replay& replay);
 
-// The folder replays are kept in, beside the other files the game writes.
+// The folder replays are kept in, beside the other files the game writes
+// (a game path relative to that folder, which is the current directory, so
+// that no character of the folder's own name can be misread).
 std::string ReplayFolder();
 // Game path of a file in that folder.
 std::string ReplayPath(const std::string& fileName);
@@ -98,3 +100,14 @@ struct ReplayChain {
     bool startsAtLoad = false;
 };
 bool ReadReplayChain(const char* gamePath, ReplayChain& out, std::string& why);
+
+// Writes that failed since the last call: a game's replay that could not be
+// kept, the link of a new high score to its replay, and why the last one
+// failed (an errno, as plat::LastReplaceErrno gives it). The screens tell the
+// player, as they do for a save.
+struct ReplayWriteFailures {
+    int replays = 0;
+    int links = 0;
+    int errnum = 0;
+};
+ReplayWriteFailures TakeReplayWriteFailures();

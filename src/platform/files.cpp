@@ -4,12 +4,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -41,9 +44,17 @@ bool EqualNoCase(const char* a, const char* b) {
     return *a == *b;
 }
 
+// Whether a name is there at all (a dangling link too): what a write finds.
 bool Exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Whether a name leads to something (links followed): what a read finds. A
+// dangling link leads nowhere.
+bool Present(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -125,8 +136,15 @@ std::string NativePath(const char* gamePath) {
 namespace {
 
 // The case-blind lookup of a native path, relative to the current directory.
-std::string ResolveNative(const std::string& native) {
-    if (native.empty() || Exists(native)) return native;
+// A part that is there under its exact name is taken; otherwise the names
+// of its folder that match it without regard to letter case, the first of
+// them in byte order (so the choice never depends on the order the folder
+// lists its names). For a read a name must lead somewhere: a dangling link
+// counts as missing. For a write the name itself counts (the link is what
+// gets replaced).
+std::string ResolveNative(const std::string& native, bool forWrite = false) {
+    auto there = [forWrite](const std::string& p) { return forWrite ? Exists(p) : Present(p); };
+    if (native.empty() || there(native)) return native;
 
     // Walk the parts; a part that does not exist is looked for without
     // regard to letter case in the folder found so far.
@@ -142,22 +160,24 @@ std::string ResolveNative(const std::string& native) {
         std::string part = native.substr(pos, slash - pos);
         std::string folder = done.empty() ? "." : done;
         std::string candidate = done + part;
-        if (!part.empty() && part != "." && part != ".." && !Exists(candidate)) {
-            bool found = false;
+        const bool last = slash >= native.size();
+        if (!part.empty() && part != "." && part != ".." && !(last ? there(candidate) : Present(candidate))) {
+            std::string best;
             if (DIR* d = ::opendir(folder.c_str())) {
                 while (dirent* e = ::readdir(d)) {
-                    if (EqualNoCase(e->d_name, part.c_str())) {
-                        candidate = done + e->d_name;
-                        found = true;
-                        break;
-                    }
+                    if (!EqualNoCase(e->d_name, part.c_str())) continue;
+                    if (!best.empty() && std::strcmp(e->d_name, best.c_str()) >= 0) continue;
+                    const std::string full = done + e->d_name;
+                    if (!(last ? there(full) : Present(full))) continue;  // a dangling link hides nothing
+                    best = e->d_name;
                 }
                 ::closedir(d);
             }
-            if (!found) return done + native.substr(pos);  // the rest stays as given
+            if (best.empty()) return done + native.substr(pos);  // the rest stays as given
+            candidate = done + best;
         }
         done = candidate;
-        if (slash >= native.size()) break;
+        if (last) break;
         done += '/';
         pos = slash + 1;
     }
@@ -187,7 +207,7 @@ std::string ResolveInDataFolder(const std::string& native) {
     std::string rest;
     if (!BelowUserFolder(native, rest)) return std::string();
     std::string there = ResolveNative(g_dataFolder + "/" + rest);
-    return Exists(there) ? there : std::string();
+    return Present(there) ? there : std::string();
 }
 
 bool OpensForWriting(const char* mode) {
@@ -199,12 +219,12 @@ bool OpensForWriting(const char* mode) {
 std::string ResolvePath(const char* gamePath) {
     std::string native = NativePath(gamePath);
     std::string here = ResolveNative(native);
-    if (g_dataFolder.empty() || here.empty() || Exists(here)) return here;
+    if (g_dataFolder.empty() || here.empty() || Present(here)) return here;
     std::string there = ResolveInDataFolder(native);
     return there.empty() ? here : there;
 }
 
-std::string ResolveWritePath(const char* gamePath) { return ResolveNative(NativePath(gamePath)); }
+std::string ResolveWritePath(const char* gamePath) { return ResolveNative(NativePath(gamePath), true); }
 
 std::string CurrentDirectory() {
     std::vector<char> buf(512);
@@ -233,30 +253,213 @@ bool FileExists(const char* gamePath) {
     return ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::FILE* OpenFile(const char* gamePath, const char* mode) {
-    if (!gamePath || !*gamePath || !mode) return nullptr;
-    std::string p = OpensForWriting(mode) ? ResolveWritePath(gamePath) : ResolvePath(gamePath);
-    if (IsDirectory(p)) return nullptr;
-    return std::fopen(p.c_str(), mode);
+namespace {
+
+thread_local std::string t_readError;
+std::atomic<ReadRefusedHook> g_readRefused{nullptr};
+
+void Refused(const char* gamePath, const std::string& why) {
+    // the hook first: the log opens a file of its own, which sets this thread's reason anew
+    if (ReadRefusedHook hook = g_readRefused.load()) hook(gamePath, why.c_str());
+    t_readError = why;
 }
 
-bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out) {
+// What kind of thing a name is, when it is not a regular file.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+
+// "3 KB", "50 MB", "1.5 GB": a size for a sentence.
+std::string SizeText(uint64_t bytes) {
+    char text[32];
+    if (bytes >= (uint64_t{1} << 30))
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1u << 30));
+    else if (bytes >= (1u << 20))
+        std::snprintf(text, sizeof text, "%llu MB", static_cast<unsigned long long>(bytes >> 20));
+    else
+        std::snprintf(text, sizeof text, "%llu KB", static_cast<unsigned long long>((bytes + 1023) >> 10));
+    return text;
+}
+
+std::string TooLarge(uint64_t bytes, size_t limit) {
+    return "too large: " + (bytes > limit ? SizeText(bytes) : std::string("more than ") + SizeText(limit)) +
+           ", more than the " + SizeText(limit) + " a file of its kind ever holds";
+}
+
+// Opens a resolved path with open(2) flags; only a regular file is kept
+// (checked on the open file, so nothing can be swapped in between). Never
+// waits: a FIFO without a writer is opened without blocking and then
+// refused. -1 with t_readError set (and the hook told of a wrong kind).
+int OpenRegular(const char* gamePath, const std::string& path, int flags, struct stat& st) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat what;
+        if (err == ELOOP && (flags & O_NOFOLLOW)) {
+            t_readError = "a link, which is not written through";
+        } else if (err == ENXIO && ::stat(path.c_str(), &what) == 0 && !S_ISREG(what.st_mode)) {
+            // a socket, or a FIFO with no reader opened for writing
+            const std::string why = std::string(KindOf(what.st_mode)) + ", not a regular file";
+            if (flags & (O_WRONLY | O_RDWR))
+                t_readError = why;
+            else
+                Refused(gamePath, why);
+        } else {
+            t_readError = err == ENOENT ? "no such file" : std::strerror(err);
+        }
+        errno = err;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool statted = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        const std::string why = statted ? std::string(KindOf(st.st_mode)) + ", not a regular file" : std::strerror(errno);
+        // A folder is only not the file (as a missing one is). The log opens
+        // files for writing and must not be told of its own.
+        if ((flags & (O_WRONLY | O_RDWR)) || (statted && S_ISDIR(st.st_mode)))
+            t_readError = why;
+        else
+            Refused(gamePath, why);
+        errno = statted && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    // reads and writes of a regular file never wait anyway; the flag goes
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+std::string LastReadError() { return t_readError; }
+
+void SetReadRefusedHook(ReadRefusedHook hook) { g_readRefused = hook; }
+
+std::FILE* OpenFile(const char* gamePath, const char* mode) {
+    t_readError.clear();
+    if (!gamePath || !*gamePath || !mode) {
+        t_readError = "no file name";
+        return nullptr;
+    }
+    const bool writes = OpensForWriting(mode);
+    std::string p = writes ? ResolveWritePath(gamePath) : ResolvePath(gamePath);
+    int flags;
+    bool truncate = false;
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    if (mode[0] == 'w') {
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT;
+        truncate = true;
+    } else if (mode[0] == 'a') {
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    } else if (mode[0] == 'r') {
+        flags = plus ? O_RDWR : O_RDONLY;
+    } else {
+        t_readError = "not a way to open a file";
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (std::strchr(mode, 'x')) flags |= O_EXCL;
+    if (writes) flags |= O_NOFOLLOW;  // never written through a link
+    struct stat st;
+    int fd = OpenRegular(gamePath, p, flags, st);
+    if (fd < 0) return nullptr;
+    // emptied only once it is known to be a regular file of its own name
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        t_readError = std::strerror(err);
+        errno = err;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        t_readError = std::strerror(err);
+        errno = err;
+    }
+    return f;
+}
+
+int OpenFileForReading(const char* gamePath, const std::string& resolved, size_t maxBytes) {
+    t_readError.clear();
+    struct stat st;
+    int fd = OpenRegular(gamePath, resolved, O_RDONLY, st);
+    if (fd < 0) return -1;
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        Refused(gamePath, TooLarge(static_cast<uint64_t>(st.st_size), maxBytes));
+        errno = EFBIG;
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBytes) {
     out.clear();
-    std::FILE* f = OpenFile(gamePath, "rb");
-    if (!f) return false;
-    uint8_t chunk[16384];
+    t_readError.clear();
+    if (!gamePath || !*gamePath) {
+        t_readError = "no file name";
+        return false;
+    }
+    int fd = OpenFileForReading(gamePath, ResolvePath(gamePath), maxBytes);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) st.st_size = 0;
+    out.reserve(static_cast<size_t>(st.st_size));
+    uint8_t chunk[65536];
     bool ok = true;
     for (;;) {
-        size_t n = std::fread(chunk, 1, sizeof chunk, f);
-        out.insert(out.end(), chunk, chunk + n);
-        if (n < sizeof chunk) {
-            ok = !std::ferror(f);
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            t_readError = std::strerror(errno);
+            ok = false;
             break;
         }
+        if (n == 0) break;
+        if (out.size() + static_cast<size_t>(n) > maxBytes) {  // it grew while it was read
+            Refused(gamePath, TooLarge(out.size() + static_cast<size_t>(n), maxBytes));
+            ok = false;
+            break;
+        }
+        out.insert(out.end(), chunk, chunk + n);
     }
-    std::fclose(f);
-    if (!ok) out.clear();
+    ::close(fd);
+    if (!ok) {
+        out.clear();
+        out.shrink_to_fit();
+    }
     return ok;
+}
+
+bool ConfineName(const char* folder, const char* name, std::string& out) {
+    out.clear();
+    if (!name) return false;
+    const std::string n = name;
+    // absolute ("\etc\passwd", "/etc"), or on a drive ("C:\x", "C:x")
+    if (n.empty() || n[0] == '\\' || n[0] == '/' || n.find(':') != std::string::npos) return false;
+    std::string kept;
+    size_t pos = 0;
+    while (pos <= n.size()) {
+        size_t end = n.find_first_of("\\/", pos);
+        if (end == std::string::npos) end = n.size();
+        const std::string part = n.substr(pos, end - pos);
+        if (part == "..") return false;  // out of the folder
+        if (!part.empty() && part != ".") {
+            if (!kept.empty()) kept += '\\';
+            kept += part;
+        }
+        pos = end + 1;
+    }
+    if (kept.empty()) return false;
+    const std::string f = folder ? folder : "";
+    out = f.empty() || f.back() == '\\' || f.back() == '/' ? f + kept : f + "\\" + kept;
+    return true;
 }
 
 std::string FolderOf(const std::string& nativePath) {
@@ -286,6 +489,35 @@ int LastReplaceErrno() { return g_replaceErrno; }
 
 std::string LastReplaceError() { return g_replaceErrno ? std::strerror(g_replaceErrno) : std::string(); }
 
+void NoteReplaceRefused(int errnum) { g_replaceErrno = errnum != 0 ? errnum : EIO; }
+
+namespace {
+
+// Whether the mode bits let us write a file in place. A file whose owner has
+// taken away the owner's write bit is kept as it is for everyone, root too
+// (root may write anything, so asking the system would always say yes).
+bool ModeLetsUsWrite(const struct stat& st) {
+    if (!(st.st_mode & S_IWUSR)) return false;
+    const uid_t me = ::geteuid();
+    if (me == 0 || me == st.st_uid) return true;
+    bool inGroup = st.st_gid == ::getegid();
+    if (!inGroup) {
+        gid_t groups[256];
+        const int n = ::getgroups(256, groups);
+        for (int i = 0; i < n && !inGroup; ++i) inGroup = groups[i] == st.st_gid;
+    }
+    return (st.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) != 0;
+}
+
+struct FolderHandle {
+    int fd = -1;
+    ~FolderHandle() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
 static bool ReplaceWholeFile(const char* gamePath, const void* data, size_t size) {
     ++g_replaceCount;  // counted before and after, so no reader keeps the old text
     struct Bump {
@@ -295,42 +527,53 @@ static bool ReplaceWholeFile(const char* gamePath, const void* data, size_t size
     g_replaceFault = script::ReplaceFault::None;
     if (!gamePath || !*gamePath || (size > 0 && !data)) return false;
 
-    std::string target = ResolveWritePath(gamePath);
-    // A link is kept: the file it points to is replaced.
+    const std::string target = ResolveWritePath(gamePath);
+    const std::string folder = FolderOf(target);
+    const size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") {
+        errno = EISDIR;
+        return false;
+    }
+    // Every step below goes through this one handle of the folder: what is
+    // checked is what gets replaced, whatever is renamed in the meantime.
+    FolderHandle dir;
+    dir.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd < 0) return false;
+
     struct stat st;
     bool existed = false;
     mode_t oldMode = 0;
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    if (::stat(target.c_str(), &st) == 0) {
+    if (::fstatat(dir.fd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode)) {
             errno = EISDIR;
             return false;
         }
-        // A file we may not write in place is not replaced either: the
-        // rename needs only the folder's permission, and "chmod 444" is how
-        // a player keeps a file as it is.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
-        existed = true;
-        oldMode = st.st_mode & 07777;
+        if (S_ISREG(st.st_mode)) {
+            // A file we may not write in place is not replaced either: the
+            // rename needs only the folder's permission, and "chmod 444" is
+            // how a player keeps a file as it is.
+            if (!ModeLetsUsWrite(st)) {
+                errno = EACCES;
+                return false;
+            }
+            existed = true;
+            oldMode = st.st_mode & 07777;
+        }
+        // A link (or a FIFO, a device...) in the file's place is replaced by
+        // the new file itself: what a link points at is never written, and
+        // the new file gets no owner or bits from it.
+    } else if (errno != ENOENT) {
+        return false;
     }
-
-    std::string folder = FolderOf(target);
-    size_t slash = target.rfind('/');
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
 
     // A new name in the same folder, so the rename stays on one file system.
     std::string temp;
     int fd = -1;
     if (fault != script::ReplaceFault::Create) {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            temp = (folder == "/" ? std::string("/") : folder + "/") + "." + base + ".tmp" +
-                   std::to_string(static_cast<long>(::getpid())) + "_" + std::to_string(attempt);
-            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            temp = "." + base + ".tmp" + std::to_string(static_cast<long>(::getpid())) + "_" + std::to_string(attempt);
+            fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0 && errno != EEXIST) break;
         }
     }
@@ -351,20 +594,15 @@ static bool ReplaceWholeFile(const char* gamePath, const void* data, size_t size
     if (ok) ok = fault != script::ReplaceFault::Sync && ::fsync(fd) == 0;
     if (fault == script::ReplaceFault::Sync) errno = EIO;
     if (::close(fd) != 0) ok = false;
-    if (ok) ok = fault != script::ReplaceFault::Rename && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (ok) ok = fault != script::ReplaceFault::Rename && ::renameat(dir.fd, temp.c_str(), dir.fd, base.c_str()) == 0;
     if (fault == script::ReplaceFault::Rename) errno = EIO;
     if (!ok) {
         int err = errno;  // the cause, for the caller's message
-        ::unlink(temp.c_str());
+        ::unlinkat(dir.fd, temp.c_str(), 0);
         errno = err;
         return false;
     }
-    // Make the rename itself durable.
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    ::fsync(dir.fd);  // the rename itself made durable
     return true;
 }
 
@@ -682,8 +920,58 @@ bool CopyToWrittenFiles(const char* gamePath) {
     std::string there = ResolveInDataFolder(native);
     if (there.empty()) return true;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(there.c_str(), bytes)) return false;
+    if (!ReadWholeFile(there.c_str(), bytes, kMaxIniFileBytes)) return false;
     return ReplaceFile(native.c_str(), bytes.data(), bytes.size());
+}
+
+std::string ShippedCopyOf(const char* gamePath) {
+    if (g_dataFolder.empty() || !gamePath || !*gamePath) return std::string();
+    const std::string native = NativePath(gamePath);
+    if (!Exists(ResolveNative(native, true))) return std::string();  // the player has none
+    return ResolveInDataFolder(native);
+}
+
+namespace {
+
+// The process that holds a lock on a file (device and inode), from the
+// kernel's list of locks; 0 when it is not there.
+long LockHolder(const struct stat& st) {
+    std::FILE* f = std::fopen("/proc/locks", "re");
+    if (!f) return 0;
+    char line[256];
+    long holder = 0;
+    while (!holder && std::fgets(line, sizeof line, f)) {
+        long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long inode = 0;
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"
+        if (std::sscanf(line, "%*s %*s %*s %*s %ld %x:%x:%lu", &pid, &major, &minor, &inode) == 4 &&
+            major == major(st.st_dev) && minor == minor(st.st_dev) && inode == st.st_ino && pid != ::getpid())
+            holder = pid;
+    }
+    std::fclose(f);
+    return holder;
+}
+
+}  // namespace
+
+int LockWrittenFiles(long& other) {
+    other = 0;
+    static int held = -1;  // kept open, and so locked, until the process ends
+    if (held >= 0) return 1;
+    // The lock is on the folder itself: nothing is added to it, and a
+    // read-only folder is locked as well as any.
+    const int fd = ::open(WrittenFilesFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        struct stat st;
+        if (taken && ::fstat(fd, &st) == 0) other = LockHolder(st);
+        ::close(fd);
+        return taken ? 0 : -1;
+    }
+    held = fd;
+    return 1;
 }
 
 namespace script {

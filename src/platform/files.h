@@ -38,22 +38,75 @@ bool SetCurrentDirectory(const char* path);
 bool FileExists(const char* gamePath);
 // Whether a native path (not a game path) names a regular file we may read.
 bool IsReadableFile(const std::string& nativePath);
-// fopen with the game path converted; nullptr on failure. A mode that writes
-// ("w", "a" or "+") opens the ResolveWritePath file.
+
+// ---- Reading ----------------------------------------------------------------
+//
+// Every file the game reads may have been put there by anyone: only regular
+// files are read (a FIFO, a device such as /dev/zero, a socket or a folder is
+// refused at once, without blocking), and never more than the limit of its
+// kind, which no real file of the kind comes near. A refused file is named
+// with the reason to the refusal hook (the log) and to LastReadError().
+
+constexpr size_t kMaxIniFileBytes = size_t{16} << 20;     // config.ini, language.ini, sound.ini, scores.ini
+constexpr size_t kMaxMenuFileBytes = size_t{4} << 20;     // the menus' XML
+constexpr size_t kMaxImageFileBytes = size_t{128} << 20;  // BMP, TGA, PNG, JPG
+constexpr size_t kMaxMeshFileBytes = size_t{128} << 20;   // ".x"
+constexpr size_t kMaxSoundFileBytes = size_t{256} << 20;  // WAV, OGG
+constexpr size_t kMaxMidiFileBytes = size_t{16} << 20;    // standard MIDI files
+constexpr size_t kMaxReadBytes = size_t{64} << 20;        // anything else: replays, saved games, missions
+
+// fopen with the game path converted; nullptr on failure (LastReadError says
+// why). Only a regular file is opened. A mode that writes ("w", "a" or "+")
+// opens the ResolveWritePath file and never through a link.
 std::FILE* OpenFile(const char* gamePath, const char* mode);
-// Whole file into bytes; false when it cannot be read.
-bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out);
+// Whole file into bytes; false when it cannot be read, is not a regular
+// file or holds more than maxBytes (LastReadError says why).
+bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBytes = kMaxReadBytes);
+// For readers that read on their own (the INI reader, which keeps the file's
+// identity): opens an already resolved native path under the same rules, a
+// regular file of at most maxBytes, never waiting. The descriptor (close-on-
+// exec), or -1 with LastReadError set and the hook told of a refusal.
+int OpenFileForReading(const char* gamePath, const std::string& resolved, size_t maxBytes);
+// Why this thread's last OpenFile or ReadWholeFile failed ("no such file",
+// "Permission denied", "a FIFO, not a regular file", "too large: ..."), ""
+// after a success.
+std::string LastReadError();
+// Called (on the reading thread) for every file refused for its kind or its
+// size, with the game path and the reason; the log installs it.
+using ReadRefusedHook = void (*)(const char* gamePath, const char* why);
+void SetReadRefusedHook(ReadRefusedHook hook);
+
+// ---- Names read from files ------------------------------------------------
+
+// A name that a file gives (a menu's image or sound, a mission's texture, a
+// sound list's entry, the files of a player's campaign) as a game path inside
+// `folder` (a game path such as "Graphics\" or "campaigns\x\"; "" for the
+// game's own folders). The name must stay inside: an absolute name
+// ("\etc\passwd", "/etc/passwd"), a drive ("C:x"), a ".." part or no name
+// at all is refused (false, `out` empty). Parts "." and empty parts are
+// dropped. Links inside the folders are the player's own and are followed
+// when the name is opened.
+bool ConfineName(const char* folder, const char* name, std::string& out);
+
+// ---- Writing --------------------------------------------------------------
+
 // Replaces the whole file atomically: the content goes into a new file in
 // the same folder (".<name>.tmp<pid>_<n>"), flushed, then renamed over the
-// old one. An existing file keeps its permission bits (and its owner, where
-// we may give it). A file that exists without write permission for us is
-// refused, as writing it in place would be. On any failure the old file is
-// untouched, false is returned and errno tells why.
+// old one; the checks, the new file and the rename are all made through one
+// handle of the folder. An existing file keeps its permission bits (and its
+// owner, where we may give it). A file whose owner's write bit is clear
+// (chmod 444) is never replaced, whoever runs the game, root too; nor one the
+// mode bits do not let us write. A link in the file's place is itself
+// replaced by the new file: what it points at is never written. On any
+// failure the old file is untouched, false is returned and errno tells why.
 bool ReplaceFile(const char* gamePath, const void* data, size_t size);
 // Why the last ReplaceFile failed: the system's error number (errno; EIO
 // when no system call failed) and its text, 0 and "" after a success.
 int LastReplaceErrno();
 std::string LastReplaceError();
+// A write that was refused before ReplaceFile was reached (a file there that
+// cannot be read is never overwritten) sets the reason the same way.
+void NoteReplaceRefused(int errnum);
 // Removes the temporary files an interrupted ReplaceFile (a killed game)
 // left in `folder`: regular files of ours named exactly as above whose
 // process is no longer running. A name with this process's id counts as
@@ -128,6 +181,17 @@ bool FolderHoldsAll(const std::string& folder, const std::vector<std::string>& m
 // Copies a file of the data folder into the written-files folder when that
 // has none of the name (installed mode only; true when nothing was needed).
 bool CopyToWrittenFiles(const char* gamePath);
+// The shipped copy of a file that the player's folder overrides: its path in
+// the data folder when installed and the player's folder holds its own copy
+// of the name; "" otherwise (portable, or no copy of the player's).
+std::string ShippedCopyOf(const char* gamePath);
+
+// One game at a time in a folder of written files: takes the lock of the
+// written-files folder (a lock on the folder itself, held until the process
+// ends; nothing is added to the folder). 1: taken; 0: another game holds it
+// (`other` is its process id, 0 when not known); -1: it cannot be taken
+// (the folder cannot be opened), the game goes on.
+int LockWrittenFiles(long& other);
 
 // The folder of the running executable (absolute), "" when unknown.
 std::string ExecutableFolder();

@@ -21,19 +21,16 @@ namespace {
 
 std::atomic<uint64_t> g_fileReads{0};
 
+// An INI file is a regular file of at most kMaxIniFileBytes; anything else
+// reads as missing (and is named in the log by the file functions).
 bool LoadText(const char* path, std::string& text) {
     ++g_fileReads;
     text.clear();
     if (!path) return false;
-    std::FILE* f = OpenFile(path, "rb");
-    if (!f) return false;
-    char chunk[16384];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (!ok) text.clear();
-    return ok;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes, kMaxIniFileBytes)) return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 // ---- Read cache ---------------------------------------------------------
@@ -107,22 +104,24 @@ bool ReadFd(int fd, std::string& text) {
             return false;
         }
         if (got == 0) return true;
+        if (text.size() + static_cast<size_t>(got) > kMaxIniFileBytes) return false;  // it grew meanwhile
         text.append(chunk, static_cast<size_t>(got));
     }
 }
 
 // Reads `resolved` into `text`, with its identity as it was before
-// reading; false when it cannot be read or is a folder.
-bool LoadFile(const std::string& resolved, std::string& text, FileId& id) {
+// reading; false when it cannot be read, is not a regular file or is larger
+// than an INI file ever is.
+bool LoadFile(const char* path, const std::string& resolved, std::string& text, FileId& id) {
     ++g_fileReads;
     text.clear();
-    int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenFileForReading(path, resolved, kMaxIniFileBytes);
     if (fd < 0) return false;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    bool ok = ::fstat(fd, &st) == 0;
     if (ok) {
         id = IdOf(st);
-        if (S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
+        text.reserve(static_cast<size_t>(st.st_size));
         ok = ReadFd(fd, text);
     }
     ::close(fd);
@@ -198,7 +197,7 @@ const formats::ini::Index* Lookup(const char* path) {
 
     std::string text;
     FileId id;
-    if (!LoadFile(resolved, text, id)) {
+    if (!LoadFile(path, resolved, text, id)) {
         if (entry) Drop(*entry);
         return nullptr;
     }
@@ -280,9 +279,17 @@ size_t ProfileReadString(const char* section, const char* key, const char* def, 
 bool ProfileWriteString(const char* section, const char* key, const char* value, const char* path) {
     if (!section || !key || !path) return false;
     std::string text;
+    errno = 0;
     bool existed = LoadText(path, text);
-    // a file that is there but cannot be read is never overwritten
-    if (!existed && FileExists(path)) return false;
+    const int readErr = errno;
+    // A file that is there but cannot be read is never overwritten; why it
+    // cannot be read is the reason the write reports. What is no file at
+    // all (a FIFO, a device, a link to one) holds nothing to keep: the new
+    // file takes its place.
+    if (!existed && readErr != EINVAL && FileExists(path)) {
+        NoteReplaceRefused(readErr);
+        return false;
+    }
     const std::string old = text;
     text = formats::ini::SetValue(text, formats::ini::TrimName(section), formats::ini::TrimName(key), value);
     if (text == old) return true;  // nothing changed (or nothing to remove)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/log.h"
@@ -86,7 +87,14 @@ void StartLoadingMeshes(const char* folder) {
     };
     unsigned n = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     n = std::min<unsigned>(n, static_cast<unsigned>(std::max<size_t>(1, l->files.size())));
-    for (unsigned i = 0; i < n; ++i) l->workers.emplace_back(work);
+    for (unsigned i = 0; i < n; ++i) {
+        try {
+            l->workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones there share the list
+        }
+    }
+    if (l->workers.empty()) work();  // not one: the files are read here and now
     g_pending = std::move(load);
 }
 

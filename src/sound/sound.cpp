@@ -219,7 +219,7 @@ void StartChannel(int idx) {
 Mix_Chunk* LoadChunk(const char* gamePath) {
     if (!gamePath || !*gamePath) return nullptr;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(gamePath, bytes) || bytes.empty() || bytes.size() > 0x7FFFFFFFu) return nullptr;
+    if (!ReadWholeFile(gamePath, bytes, kMaxSoundFileBytes) || bytes.empty()) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return nullptr;
     return Mix_LoadWAV_RW(rw, 1);  // decodes everything; the bytes may go
@@ -383,23 +383,53 @@ BufferHandle CreateStaticBuffer(const WaveFormat& format, const void* data, uint
     if (SDL_BuildAudioCVT(&cvt, src, static_cast<Uint8>(format.channels), static_cast<int>(format.samplesPerSec),
                           g_outFormat, static_cast<Uint8>(g_outChannels), g_outRate) < 0)
         return 0;
-    cvt.len = static_cast<int>(inBytes);
-    size_t room = static_cast<size_t>(inBytes) * static_cast<size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1);
-    Uint8* pcm = static_cast<Uint8*>(SDL_malloc(room));
-    if (!pcm) return 0;
-    std::memcpy(pcm, in, inBytes);
-    widened = std::vector<uint8_t>();
-    cvt.buf = pcm;
-    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
+    // The frames the sound lasts at the output's rate, at least one: the
+    // resampler gives nothing for a sound of a few frames (it wants frames
+    // around each one it makes), so such a sound is converted with silence
+    // after it and cut back to its own length.
+    const uint32_t inFrames = bytes / frame;
+    const uint64_t wantFrames = std::max<uint64_t>(
+        1, static_cast<uint64_t>(std::llround(static_cast<double>(inFrames) * g_outRate / format.samplesPerSec)));
+    const uint32_t outFrameBytes =
+        static_cast<uint32_t>(g_outChannels) * static_cast<uint32_t>(SDL_AUDIO_BITSIZE(g_outFormat) / 8);
+    auto convert = [&](uint32_t padFrames, Uint8*& pcm, Uint32& outLen) -> bool {
+        const uint32_t inFrameBytes = inBytes / inFrames;
+        const uint32_t total = inBytes + padFrames * inFrameBytes;
+        cvt.len = static_cast<int>(total);
+        size_t room = static_cast<size_t>(total) * static_cast<size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1);
+        pcm = static_cast<Uint8*>(SDL_malloc(std::max<size_t>(room, wantFrames * outFrameBytes)));
+        if (!pcm) return false;
+        std::memcpy(pcm, in, inBytes);
+        std::memset(pcm + inBytes, src == AUDIO_U8 ? 0x80 : 0, total - inBytes);  // silence
+        cvt.buf = pcm;
+        if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
+            SDL_free(pcm);
+            pcm = nullptr;
+            return false;
+        }
+        outLen = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len);
+        if (padFrames > 0) {
+            // the sound's own length, silence where the resampler gave less
+            const Uint32 want = static_cast<Uint32>(wantFrames * outFrameBytes);
+            if (outLen < want) std::memset(pcm + outLen, 0, want - outLen);
+            outLen = want;
+        }
+        // The converter's room is several times the converted bytes; the
+        // buffer keeps only what the mixer plays.
+        if (outLen && outLen < room) {
+            if (Uint8* exact = static_cast<Uint8*>(SDL_realloc(pcm, outLen))) pcm = exact;
+        }
+        return true;
+    };
+    Uint8* pcm = nullptr;
+    Uint32 outLen = 0;
+    if (!convert(0, pcm, outLen)) return 0;
+    constexpr uint32_t kPadFrames = 64;
+    if (outLen / outFrameBytes < wantFrames && inFrames < 4096) {
         SDL_free(pcm);
-        return 0;
+        if (!convert(kPadFrames, pcm, outLen)) return 0;
     }
-    Uint32 outLen = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len);
-    // The converter's room is several times the converted bytes; the buffer
-    // keeps only what the mixer plays.
-    if (outLen && outLen < room) {
-        if (Uint8* exact = static_cast<Uint8*>(SDL_realloc(pcm, outLen))) pcm = exact;
-    }
+    widened = std::vector<uint8_t>();
     Mix_Chunk* chunk = outLen ? Mix_QuickLoad_RAW(pcm, outLen) : nullptr;
     if (!chunk) {
         SDL_free(pcm);
@@ -815,7 +845,7 @@ void CloseMidi() {
 MidiHandle MidiLoad(const char* gamePath) {
     if (!g_open || !g_midiOpen || !gamePath || !*gamePath) return 0;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(gamePath, bytes) || bytes.empty() || bytes.size() > 0x7FFFFFFFu) return 0;
+    if (!ReadWholeFile(gamePath, bytes, kMaxMidiFileBytes) || bytes.empty()) return 0;
     double seconds = -1;
     std::vector<uint8_t> copy;
     if (!formats::ReadMidiFile(bytes.data(), bytes.size(), seconds, &copy)) return 0;  // not a standard MIDI file
@@ -864,8 +894,7 @@ bool MidiPlay(MidiHandle track, int repeats) {
     g_midiPlaying = track;
     // The synthesizer lingers after the last event; the track counts as
     // ended at its last event.
-    g_midiEndFrames = static_cast<uint64_t>(m->seconds * (repeats + 1) * g_outRate);
-    if (g_midiEndFrames == 0) g_midiEndFrames = 1;
+    g_midiEndFrames = formats::MidiPassFrames(m->seconds, repeats + 1, g_outRate);
     return true;
 }
 

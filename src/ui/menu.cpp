@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "audio/sound_manager.h"
 #include "core/log.h"
@@ -115,21 +117,55 @@ MenuMessage MakeMenuMessage(WindowHandle window, uint32_t message, uint32_t p1, 
 
 // ---------------------------------------------------------------- loading
 
+namespace {
+
+FixedText<512> g_menuLoadError;
+
+// A menu file into a document with its "Screen": a regular file of at most
+// kMaxMenuFileBytes that parses. False with the reason otherwise.
+const tinyxml2::XMLElement* ReadMenuFile(const char* path, tinyxml2::XMLDocument& doc, FixedText<512>& why) {
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(path, bytes, plat::kMaxMenuFileBytes)) {
+        why.assign(plat::LastReadError().c_str());
+        return nullptr;
+    }
+    if (doc.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != tinyxml2::XML_SUCCESS) {
+        why.format("not a menu: %s on line %d", doc.ErrorName(), doc.ErrorLineNum());
+        return nullptr;
+    }
+    const tinyxml2::XMLElement* screen = doc.FirstChildElement("Screen");
+    if (!screen) why.assign("not a menu: no Screen element");
+    return screen;
+}
+
+}  // namespace
+
+const char* MenuLoadError() { return g_menuLoadError.c_str(); }
+
 bool CMenu::Load(const char* fileName) {
     *this = CMenu();  // a failed load leaves an empty menu
     if (!fileName) fileName = "";
     FixedText<512> line;
+    g_menuLoadError.clear();
 
     tinyxml2::XMLDocument doc;
-    bool ok = false;
-    if (std::FILE* f = plat::OpenFile(fileName, "rb")) {
-        ok = doc.LoadFile(f) == tinyxml2::XML_SUCCESS;
-        std::fclose(f);
+    FixedText<512> why;
+    const tinyxml2::XMLElement* screen = ReadMenuFile(fileName, doc, why);
+    if (!screen) {
+        // the player's own copy is damaged: the game's own takes its place
+        const std::string shipped = plat::ShippedCopyOf(fileName);
+        if (!shipped.empty()) {
+            line.format("WARNING: the menu file %s in your folder cannot be read (%s); the game's own is used",
+                        fileName, why.c_str());
+            LogMessage(line.c_str());
+            doc.Clear();
+            screen = ReadMenuFile(shipped.c_str(), doc, why);
+        }
     }
-    const tinyxml2::XMLElement* screen = ok ? doc.FirstChildElement("Screen") : nullptr;
     if (!screen) {
         line.format("Loading XML menu:  '%s' ... FAILED", fileName);
         LogMessage(line.c_str());
+        g_menuLoadError.format("the menu file %s cannot be read (%s)", fileName, why.c_str());
         return false;
     }
 

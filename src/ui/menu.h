@@ -92,6 +92,9 @@ constexpr float kSliderKeyStep = 0.05f;
 bool MenuKeysActive();
 void SetMenuKeysActive(bool active);
 
+// Why the last CMenu::Load failed, naming the file ("" when it loaded).
+const char* MenuLoadError();
+
 class CMenu {
 public:
     CMenu() = default;
@@ -99,6 +102,8 @@ public:
 
     // Reads the menu file and restores check boxes and sliders from
     // config.ini; false (and an empty menu) when the file cannot be read.
+    // A copy in the player's folder that cannot be read gives way to the
+    // game's own (installed), with a line in the log.
     bool Load(const char* fileName);
 
     void Draw();

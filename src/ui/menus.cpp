@@ -1,6 +1,8 @@
 // The game's menus and loading them at start-up.
 #include "ui/menus.h"
 
+#include <string>
+
 CMenu MenuMain;
 CMenu MenuOptions;
 CMenu MenuSelectGame;
@@ -12,6 +14,10 @@ CMenu MenuInstructions2;
 CMenu MenuInstructions3;
 CMenu MenuLoad;
 CMenu MenuSave;
+
+namespace {
+std::string g_firstFailure;
+}  // namespace
 
 int LoadAllMenus() {
     struct Entry {
@@ -32,7 +38,14 @@ int LoadAllMenus() {
         {&MenuSave, "menu-save.xml"},
     };
     int loaded = 0;
-    for (const Entry& e : order)
-        if (e.menu->Load(e.file)) ++loaded;
+    g_firstFailure.clear();
+    for (const Entry& e : order) {
+        if (e.menu->Load(e.file))
+            ++loaded;
+        else if (g_firstFailure.empty())
+            g_firstFailure = MenuLoadError();
+    }
     return loaded;
 }
+
+const char* FirstMenuFailure() { return g_firstFailure.c_str(); }

@@ -17,3 +17,6 @@ extern CMenu MenuSave;           // menu-save.xml
 // Loads the eleven menu files from the current directory, in the game's
 // order; returns how many loaded.
 int LoadAllMenus();
+// Why the first of them that did not load failed, naming the file ("" when
+// all loaded), as LoadAllMenus found it.
+const char* FirstMenuFailure();

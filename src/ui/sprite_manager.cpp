@@ -88,7 +88,11 @@ void CSpriteManager::LoadTexture(const char* prefix, const char* name) {
     Texture* t = nullptr;
     // A name longer than a slot holds is refused: cut short it would name
     // another file, and could never be found again by its own name.
-    if (fits && device) {
+    // Names come from files (menus, missions, the language file): one that
+    // leads out of the game's folders ("..\\..\\x", "\\etc\\x") is never opened.
+    std::string inside;
+    const bool confined = plat::ConfineName("", full.c_str(), inside);
+    if (fits && confined && device) {
         TextureOptions options;
         options.mipLevels = 5;
         options.shrunk = loadingFont_;  // a sheet's cells are drawn smaller than they are
@@ -105,6 +109,8 @@ void CSpriteManager::LoadTexture(const char* prefix, const char* name) {
         size_t len = std::strlen(full.c_str());
         if (!fits)
             why = "the name is too long";
+        else if (len > 0 && !confined && full.c_str()[len - 1] != '\\' && full.c_str()[len - 1] != '/')
+            why = "the name leads outside the game's folders";
         else if (len == 0 || full.c_str()[len - 1] == '\\' || full.c_str()[len - 1] == '/')
             why = "no file name after the folder";
         else if (!device)

@@ -81,8 +81,19 @@ stop() {
   game_pid=""
   [ $status -eq 0 ] || fail "the game ended with $status after SIGTERM: $(cat "$work/out")"
 }
-# --all: the window of this game with that name (xdotool's default is any of the two)
-window() { xdotool search --sync --all --pid "$game_pid" --name 'Quorvale' | head -1; }
+# The window of this game with that name (--all: xdotool's default is either
+# of the two). A search can fail on a window of another program closing
+# under it (other tests' games come and go on the display), so it is asked
+# again for a while.
+window() {
+  local w=""
+  for _ in $(seq 100); do
+    w=$(xdotool search --all --pid "$game_pid" --name 'Quorvale' 2>/dev/null | head -1)
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  echo "$w"
+}
 
 # 1. first run: the player's folder is made and holds every written file
 start panel_main.tga --window
