@@ -5,7 +5,7 @@
 set -u
 pkgs=(build-essential cmake pkg-config
   libsdl2-dev libepoxy-dev libsdl2-image-dev libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont
-  libsdl2-ttf-dev fonts-dejavu-core libtinyxml2-dev libfreetype-dev zlib1g-dev
+  libsdl2-ttf-dev fonts-dejavu-core libtinyxml2-dev libfreetype-dev zlib1g-dev libzip-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri xdotool
   desktop-file-utils appstream man-db x11-utils)

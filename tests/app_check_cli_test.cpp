@@ -97,16 +97,16 @@ TEST_F(CheckCli, ErrorsOfTheFileAndOfTheCommandLine) {
     EXPECT_NE(both.err.find("--check goes alone"), std::string::npos) << both.err;
 }
 
+// --check and --campaign each take a path (a mission file, or a campaign's
+// folder or zip), made absolute at once, and are named in the usage.
 TEST(CheckOption, ReadIntoItsFieldAndNamedInTheUsage) {
     qvtest::TempDir dir;
-    const char* args[] = {"quorvale", "--check", "campaigns/mine.dat"};
-    CommandLine out;
-    std::string error;
-    ASSERT_EQ(ParseCommandLine(3, args, out, error), ParseResult::Run) << error;
-    EXPECT_EQ(out.checkFile, dir.Path() + "/campaigns/mine.dat");  // made absolute at once
-    const char* bare[] = {"quorvale", "--check"};
-    EXPECT_EQ(ParseCommandLine(2, bare, out, error), ParseResult::Usage);
-    EXPECT_NE(error.find("'--check' needs a value (FILE)"), std::string::npos) << error;
+    struct Case {
+        const char* option;
+        const char* path;
+        std::string CommandLine::*field;
+    } cases[] = {{"--check", "campaigns/mine.dat", &CommandLine::checkFile},
+                 {"--campaign", "campaigns/castle.zip", &CommandLine::campaign}};
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     PrintUsage(f);
@@ -115,7 +115,18 @@ TEST(CheckOption, ReadIntoItsFieldAndNamedInTheUsage) {
     char buf[512];
     while (size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
     std::fclose(f);
-    EXPECT_NE(text.find("--check FILE"), std::string::npos) << text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const char* args[] = {"quorvale", c.option, c.path};
+        CommandLine out;
+        std::string error;
+        ASSERT_EQ(ParseCommandLine(3, args, out, error), ParseResult::Run) << error;
+        EXPECT_EQ(out.*c.field, dir.Path() + "/" + c.path);  // made absolute at once
+        const char* bare[] = {"quorvale", c.option};
+        EXPECT_EQ(ParseCommandLine(2, bare, out, error), ParseResult::Usage);
+        EXPECT_NE(error.find(std::string("'") + c.option + "' needs a value (PATH)"), std::string::npos) << error;
+        EXPECT_NE(text.find(std::string(c.option) + " PATH"), std::string::npos) << text;
+    }
 }
 
 }  // namespace

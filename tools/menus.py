@@ -60,9 +60,9 @@ class Menu:
         self.add("Button", name=name, text=text, action=action, xc=xc, yc=yc, width=w, height=h,
                  outImg=M + art + ".tga", overImg=M + art + "_over.tga")
 
-    def arrow(self, name, action, right, xc, yc):
+    def arrow(self, name, action, right, xc, yc, w=0.06, h=0.08):
         art = "arrow_right" if right else "arrow_left"
-        self.add("Button", name=name, text="", action=action, xc=xc, yc=yc, width=0.06, height=0.08,
+        self.add("Button", name=name, text="", action=action, xc=xc, yc=yc, width=w, height=h,
                  outImg=M + art + ".tga", overImg=M + art + "_over.tga")
 
     def check(self, name, text, action, xc, yc):
@@ -109,19 +109,28 @@ def main_menu():
 
 
 def select_game():
+    # The shipped campaigns first, then the players' (campaigns/), five rows a
+    # page. The shell fills each row: the picture at its anchor, the name on
+    # its button, the levels and author with the best score on the upper
+    # line, the description (or why it cannot be played) on the lower one.
+    # The buttons hold what page 1 shows; the shell sets them per page.
     m = Menu("menu-selectgame.xml", "choice of the campaign", bg="vignette.tga")
     title(m, "Choose Your Journey")
     m.image("panel_wide.tga", 0.5, 0.52, 0.825, 0.633)
-    rows = [("btnStart1", "Baby Trip", "procStart1", "pic_enemy1.tga", "10 gentle levels", "slow creatures, plenty of bonuses"),
-            ("btnStart2", "Nice Journey", "procStart2", "pic_enemy2.tga", "15 levels", "quick wanderers, ghosts, a hunter"),
-            ("btnStart3", "Big Adventure", "procStart3", "pic_enemy5.tga", "20 levels", "tight mazes, bridges, every creature")]
-    y = 0.33
-    for name, text, action, pic, line1, line2 in rows:
-        m.image(pic, 0.165, y, 0.095, 0.127)
-        m.button(name, text, action, 0.37, y, w=0.3)
-        m.text(line1, 0.545, y - 0.022, 0.032, align="left")
-        m.text(line2, 0.545, y + 0.022, 0.028, align="left")
-        y += 0.17
+    actions = ["procStart1", "procStart2", "procStart3", "procCampaign1", "procCampaign2"]
+    # the first row where the first campaign's button always was
+    y = 0.31
+    for n in range(1, 6):
+        m.anchor("txtRowPic%d" % n, 0.15, y, 0.075)
+        m.button("btnRow%d" % n, "", actions[n - 1], 0.335, y, w=0.27, h=0.066)
+        m.anchor("txtRowFacts%d" % n, 0.495, y - 0.021, 0.03, align="left")
+        m.anchor("txtRowBest%d" % n, 0.885, y - 0.021, 0.028, align="right")
+        m.anchor("txtRowLine%d" % n, 0.495, y + 0.021, 0.026, align="left")
+        y += 0.095
+    # the pages, when the campaigns do not fit on one
+    m.arrow("btnPagePrevious", "procPagePrevious", False, 0.41, 0.772, w=0.045, h=0.06)
+    m.anchor("txtPage", 0.5, 0.772, 0.03)
+    m.arrow("btnPageNext", "procPageNext", True, 0.59, 0.772, w=0.045, h=0.06)
     m.button("btnClose", "Back", "procClose", 0.5, 0.91, w=0.225, h=0.073, small=True)
     return m
 

@@ -1,9 +1,15 @@
 #include "app/check_cli.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "core/log.h"
+#include "game/campaign.h"
+#include "game/level_data.h"
 #include "game/level_check.h"
+#include "platform/campaign_files.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -12,17 +18,16 @@ void PrintFindings(const std::vector<LevelFinding>& findings, const char* indent
         std::printf("%s%s: %s\n", indent, f.error ? "error" : "warning", f.text.c_str());
 }
 
-}  // namespace
-
-int CheckMissionCli(const char* file) {
+// The report on a mission file read by its game path; `shown` names it.
+int Report(const char* file, const char* shown) {
     LevelCheckOptions options;
     options.gameGraphics = true;  // the textures as the game finds them
     const MissionCheck m = CheckMissionFile(file, options);
     if (!m.opened) {
-        std::fprintf(stderr, "quorvale: %s: cannot be opened\n", file);
+        std::fprintf(stderr, "quorvale: %s: cannot be opened\n", shown);
         return 2;
     }
-    std::printf("%s: %u level%s\n", file, m.levelCount, m.levelCount == 1 ? "" : "s");
+    std::printf("%s: %u level%s\n", shown, m.levelCount, m.levelCount == 1 ? "" : "s");
     PrintFindings(m.findings, "");
     int errors = m.errors, warnings = m.warnings, unfinished = 0;
     for (size_t i = 0; i < m.checks.size(); ++i) {
@@ -63,4 +68,63 @@ int CheckMissionCli(const char* file) {
     std::printf("%d level%s cannot be finished; %d error(s), %d warning(s)\n", unfinished, unfinished == 1 ? "" : "s",
                 errors, warnings);
     return unfinished || errors ? 1 : 0;
+}
+
+}  // namespace
+
+int CheckMissionCli(const char* file) {
+    SetLogFileOn(false);  // a report writes nothing into the folder it runs in
+    return Report(file, file);
+}
+
+bool IsCampaignPath(const char* path) {
+    if (!path || !*path) return false;
+    const size_t n = std::strlen(path);
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    const bool zip = n > 4 && path[n - 4] == '.' && lower(path[n - 3]) == 'z' && lower(path[n - 2]) == 'i' &&
+                     lower(path[n - 1]) == 'p';
+    return zip || plat::IsFolder(path);
+}
+
+int CheckCampaignCli(const char* path) {
+    SetLogFileOn(false);
+    const Campaign c = ReadCampaign(path);
+    const char* shown = path;
+    switch (c.problem) {
+    case CampaignProblem::Unreadable:
+        std::fprintf(stderr, "quorvale: %s: not a campaign that can be played: %s\n", shown,
+                     plat::CampaignFaultText(c.fault, c.detail).c_str());
+        return 2;
+    case CampaignProblem::NoIni:
+        std::fprintf(stderr, "quorvale: %s: not a campaign: it has no %s\n", shown, kCampaignIniName);
+        return 2;
+    case CampaignProblem::BadIni:
+        std::fprintf(stderr, "quorvale: %s: %s%s%s\n", shown, formats::CampaignIniFaultText(c.iniFault),
+                     c.detail.empty() ? "" : ": ", c.detail.c_str());
+        return 2;
+    case CampaignProblem::NoMission:
+        std::fprintf(stderr, "quorvale: %s: the campaign has no %s\n", shown, kCampaignMissionName);
+        return 2;
+    default: break;
+    }
+    std::printf("%s: campaign \"%s\" (id %s%s%s%s%s)\n", shown, formats::CampaignName(c.ini, "ENGLISH").c_str(),
+                c.ini.id.c_str(), c.ini.version.empty() ? "" : ", version ", c.ini.version.c_str(),
+                c.ini.author.empty() ? "" : ", by ", c.ini.author.c_str());
+    if (c.problem == CampaignProblem::BadMission) {
+        std::fprintf(stderr, "quorvale: %s: its %s cannot be played: %s\n", shown, kCampaignMissionName,
+                     c.detail.c_str());
+        // the report still says what is wrong with it
+    }
+    plat::CampaignFault fault;
+    std::string detail;
+    std::shared_ptr<plat::CampaignSource> source = plat::CampaignSource::Open(path, fault, detail);
+    if (!source) {
+        std::fprintf(stderr, "quorvale: %s: %s\n", shown, plat::CampaignFaultText(fault, detail).c_str());
+        return 2;
+    }
+    plat::UseCampaignFiles(source);
+    const std::string mission = std::string(shown) + "/" + kCampaignMissionName;
+    const int code = Report(MissionFilePath(kCampaignGameType).c_str(), mission.c_str());
+    plat::UseCampaignFiles(nullptr);
+    return c.problem == CampaignProblem::BadMission && code == 0 ? 1 : code;
 }

@@ -40,8 +40,10 @@ const Option kOptions[] = {
      [](CommandLine& o, const char* v) { o.replayFile = plat::AbsolutePath(v); }},
     {"--verify", nullptr, nullptr, "with --replay: play it without window or sound, check it reproduces",
      [](CommandLine& o, const char*) { o.verify = true; }},
-    {"--check", nullptr, "FILE", "check a mission file's levels, with their enemies, and exit",
+    {"--check", nullptr, "PATH", "check a mission file's (or a campaign's) levels, with their enemies, and exit",
      [](CommandLine& o, const char* v) { o.checkFile = plat::AbsolutePath(v); }},
+    {"--campaign", nullptr, "PATH", "play a campaign folder or .zip at once (for the people who make them)",
+     [](CommandLine& o, const char* v) { o.campaign = plat::AbsolutePath(v); }},
 };
 
 const Option* FindOption(const std::string& name) {
@@ -110,7 +112,8 @@ void PrintUsage(std::FILE* to) {
                  "\nWithout --data the game runs portable when the current folder holds its data.\n"
                  "Otherwise it reads its installed data and keeps your files (config.ini,\n"
                  "scores.ini, games.dat, applog.htm) in $XDG_DATA_HOME/quorvale, by default\n"
-                 "~/.local/share/quorvale; a file put there overrides the installed one.\n");
+                 "~/.local/share/quorvale; a file put there overrides the installed one.\n"
+                 "Players' campaigns (a folder, or a .zip of one) go into campaigns/ there.\n");
 }
 
 void ApplyCommandLine(const CommandLine& options, Game_Application& app) {

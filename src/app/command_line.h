@@ -22,7 +22,8 @@ struct CommandLine {
     std::string dataFolder;  // --data DIR: portable mode in DIR (absolute once parsed)
     std::string replayFile;  // --replay FILE: watch that replay (absolute once parsed)
     bool verify = false;     // --verify: with --replay, check it without window or sound
-    std::string checkFile;   // --check FILE: report on that mission file (absolute once parsed)
+    std::string checkFile;   // --check PATH: report on that mission file or campaign (absolute once parsed)
+    std::string campaign;    // --campaign PATH: play that campaign folder or zip (absolute once parsed)
 };
 
 enum class ParseResult { Run, Usage };

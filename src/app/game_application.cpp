@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/campaign_play.h"
 #include "app/command_line.h"
 #include "app/options_screen.h"
 #include "app/replay_screen.h"
+#include "app/select_screen.h"
 #include "app/slot_screen.h"
 #include "audio/midi.h"
 #include "audio/sound_manager.h"
@@ -19,6 +21,7 @@
 #include "core/settings.h"
 #include "core/shell.h"
 #include "core/utility.h"
+#include "game/campaign.h"
 #include "game/level_data.h"
 #include "game/replay.h"
 #include "game/session.h"
@@ -247,6 +250,8 @@ Game_Application::Game_Application() {
     ReplayFinishedHook = SaveFinishedReplay;
     NameConfirmedHook = NoteEntryNamed;
     LevelBonusHook = NoteLevelBonus;
+    // a player's campaign's pictures, sounds and music come and go with it
+    CampaignFilesChangedHook = ReloadForCampaignFiles;
     WindowTitle = "Quorvale 3.0";
     UseDepthBuffer = 1;
     CreationWidth = 800;
@@ -415,6 +420,7 @@ HResult Game_Application::OnUpdate(float time) {
         return kOk;
     }
     AppTime = time;
+    FollowCampaign();  // a campaign's files are in use only while its game runs
     // a game left by a way of its own ends its recording too
     if (GameRecorder.Active() && CurrentScreen != SCREEN_PLAYING && CurrentScreen != SCREEN_PAUSE &&
         CurrentScreen != SCREEN_SLOTS && CurrentScreen != SCREEN_GAME_END)
@@ -446,9 +452,10 @@ HResult Game_Application::OnRender() {
 
     switch (CurrentScreen) {
     case SCREEN_MAIN_MENU: DrawMenuScene(device); MenuMain.Draw(); break;
-    case SCREEN_SELECT_GAME: DrawMenuScene(device); MenuSelectGame.Draw(); break;
+    case SCREEN_SELECT_GAME: DrawSelectScreen(); break;
     case SCREEN_PLAYING:
         DrawGameScreen(device);
+        DrawCampaignHint();
         DrawHudNotice();
         break;
     case SCREEN_GAME_END: DrawEndScreen(device); break;
@@ -465,7 +472,7 @@ HResult Game_Application::OnRender() {
         break;
     case SCREEN_HIGH_SCORES:
         DrawMenuScene(device);
-        HighScores.SetTable(static_cast<unsigned>(GameType - 1));
+        SelectScoreTable();  // a player's campaign: its own table
         // while a name is typed: the hint, and the keys are the name's
         MenuHighScores.ShowElement("txtNameHint", HighScores.nameEntry != 0);
         MenuHighScores.keysOff = HighScores.nameEntry != 0;
@@ -473,9 +480,17 @@ HResult Game_Application::OnRender() {
         MenuHighScores.Draw();
         HighScores.Draw(0.28f, 0.032f, 0.29f, 0.33f, 0.65f);
         DrawWatchLabels();
-        Sprites.DrawString(MenuHighScores.GetTextX("txtGameType"), MenuHighScores.GetTextY("txtGameType"),
-                           MenuHighScores.GetTextSize("txtGameType"), 0xFFFFFFFF, 1,
-                           GameTypeNames[(GameType >= 1 && GameType <= 3 ? GameType : 1) - 1]);
+        {
+            bool given = false;
+            const FixedText<256> title = ShownScoreTitle(given);
+            const float size = MenuHighScores.GetTextSize("txtGameType");
+            // a campaign's name between the arrows, however long
+            float fitted = size;
+            const float w = Sprites.TextWidth(size, given ? TEXT_AS_GIVEN : 0, title.c_str());
+            if (w > 0.48f) fitted = size * 0.48f / w;
+            Sprites.DrawString(MenuHighScores.GetTextX("txtGameType"), MenuHighScores.GetTextY("txtGameType"), fitted,
+                               0xFFFFFFFF, 1 | (given ? TEXT_AS_GIVEN : 0), title.c_str());
+        }
         break;
     case SCREEN_INSTRUCTIONS_1: DrawMenuScene(device); MenuInstructions1.Draw(); break;
     case SCREEN_INSTRUCTIONS_2: DrawMenuScene(device); MenuInstructions2.Draw(); break;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/campaign_play.h"
 #include "app/check_cli.h"
 #include "app/command_line.h"
 #include "app/game_application.h"
@@ -35,8 +36,13 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return 2;
     }
-    if (!options.checkFile.empty() && (!options.replayFile.empty() || options.verify)) {
-        std::fprintf(stderr, "quorvale: --check goes alone, without --replay or --verify\n");
+    if (!options.checkFile.empty() && (!options.replayFile.empty() || options.verify || !options.campaign.empty())) {
+        std::fprintf(stderr, "quorvale: --check goes alone, without --replay, --verify or --campaign\n");
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (!options.campaign.empty() && !options.replayFile.empty()) {
+        std::fprintf(stderr, "quorvale: --campaign and --replay go one at a time\n");
         PrintUsage(stderr);
         return 2;
     }
@@ -45,7 +51,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     // --check FILE (app/check_cli.h): a report, no window
-    if (!options.checkFile.empty()) return CheckMissionCli(options.checkFile.c_str());
+    if (!options.checkFile.empty())
+        return IsCampaignPath(options.checkFile.c_str()) ? CheckCampaignCli(options.checkFile.c_str())
+                                                          : CheckMissionCli(options.checkFile.c_str());
+    // --campaign PATH: that campaign, read and checked before the window opens
+    Campaign direct;
+    if (!options.campaign.empty()) {
+        direct = ReadCampaign(options.campaign);
+        if (!direct.Playable()) {
+            std::fprintf(stderr, "quorvale: %s: the campaign cannot be played: %s\n", options.campaign.c_str(),
+                         CampaignProblemText(direct).c_str());
+            return 2;
+        }
+    }
     // --replay FILE [--verify] (app/replay_cli.h): a run that only watches writes nothing
     const bool replay = !options.replayFile.empty();
     if (replay && options.verify) return VerifyReplay(options.replayFile.c_str());
@@ -77,5 +95,6 @@ int main(int argc, char** argv) {
         app.HandleMessage(app.GetWindow(), Msg::Close, 0, 0);
         return 2;
     }
+    if (!options.campaign.empty()) StartCampaignGame(direct);  // its first level at once
     return app.RunMessageLoop();
 }

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "app/campaign_play.h"
 #include "app/replay_screen.h"
 #include "core/shell.h"
+#include "game/campaign.h"
+#include "game/level_data.h"
 #include "game/replay.h"
 #include "game/session.h"
 #include "game/state_hash.h"
@@ -21,6 +24,17 @@ bool Load(const char* file, Replay& replay) {
     return true;
 }
 
+// A replay of a player's campaign plays with that campaign's files in use:
+// the installed one of its id, with the mission file it was recorded on.
+bool UseReplaysCampaign(const char* file, const Replay& replay) {
+    if (replay.start.gameType != kCampaignGameType) return true;
+    std::string why;
+    const ReplayStart& s = replay.start;
+    if (EnterNamedCampaign(s.campaignId, s.missionChecksum, s.missionSize, why) == CampaignMatch::Entered) return true;
+    std::fprintf(stderr, "quorvale: %s: %s\n", file, why.c_str());
+    return false;
+}
+
 }  // namespace
 
 int VerifyReplay(const char* file) {
@@ -29,6 +43,7 @@ int VerifyReplay(const char* file) {
     // no window and no sound: the scripted stand-in window, no wave bank
     plat::script::Reset();
     SoundEnabled = 0;
+    if (!UseReplaysCampaign(file, replay)) return 2;
     CReplayPlayback playback;
     std::string why;
     if (!playback.Begin(replay, why)) {
@@ -61,12 +76,13 @@ bool CheckReplayFile(const char* file) {
                      file);
         return false;
     }
+    if (!UseReplaysCampaign(file, replay)) return false;
     uint64_t checksum = 0;
     uint32_t size = 0;
     if (!MissionFileChecksum(replay.start.gameType, checksum, size) || checksum != replay.start.missionChecksum ||
         size != replay.start.missionSize) {
-        std::fprintf(stderr, "quorvale: %s: the replay was recorded with another mission file mission%d.dat\n",
-                     file, replay.start.gameType);
+        std::fprintf(stderr, "quorvale: %s: the replay was recorded with another mission file %s\n", file,
+                     MissionFilePath(replay.start.gameType).c_str());
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/campaign_play.h"
 #include "app/game_application.h"
 #include "audio/midi.h"
 #include "core/fixed_text.h"
@@ -10,6 +11,7 @@
 #include "core/log.h"
 #include "core/shell.h"
 #include "core/utility.h"
+#include "game/campaign.h"
 #include "game/session.h"
 #include "persist/replay_file.h"
 #include "persist/scores.h"
@@ -45,6 +47,8 @@ const char* const kTextFast = "Replay - 4x speed";
 const char* const kTextKeys = "Space: pause   Right arrow: faster   Esc: stop";
 const char* const kTextWatch = "Watch";
 const char* const kTextStartsAtLoad = "This replay begins with a loaded game: the part before it is not kept.";
+const char* const kTextCampaignGone = "The campaign of this replay is not installed.";
+const char* const kTextCampaignChanged = "The campaign of this replay has changed.";
 // how long the note stays at the start of watching
 constexpr float kNoteSeconds = 6.0f;
 
@@ -65,6 +69,8 @@ struct Watch {
     int trackCounts[5] = {};
     float lastMusicCheck = 0;
     float appTime = 0;
+    // why the last start failed when the replay's campaign is not there as recorded
+    const char* campaignMessage = nullptr;
 };
 Watch g;
 
@@ -88,6 +94,7 @@ MenuButton* WatchButton(int place) {
 // What the buttons were last worked out from.
 struct ButtonKey {
     int table = -1;
+    std::string campaign;
     int nameEntry = -1;
     uint64_t writes = ~0ull;
     ScoreEntry entries[kScoreEntries];
@@ -95,7 +102,7 @@ struct ButtonKey {
 ButtonKey g_buttonKey;
 bool g_hasReplay[kScoreEntries] = {};
 
-int ShownTable() { return (GameType >= 1 && GameType <= 3 ? GameType : 1) - 1; }
+int ShownTable() { return ShownScoreTable(); }
 
 void Finish(const char* problem) {
     if (problem && problem[0]) {
@@ -113,6 +120,7 @@ const char* RefusalMessage(ReplayRefusal refusal) {
     switch (refusal) {
     case REPLAY_REFUSED_VERSION: return kTextDamaged;
     case REPLAY_REFUSED_MISSION: return kTextOtherLevels;
+    case REPLAY_REFUSED_CAMPAIGN: return kTextCampaignGone;
     default: return kTextDoesNotFit;
     }
 }
@@ -137,6 +145,17 @@ bool StartWatching(std::vector<Replay> parts, bool startsAtLoad, ReplayReturn ba
     saved.lastMusicCheck = LastMusicCheck;
     saved.appTime = AppTime;
     const float firstTime = parts.empty() ? 0 : parts.front().start.appTime;
+    // a player's campaign: that campaign, with the levels it was recorded on,
+    // has its files in use while it plays (FollowCampaign puts the game's back)
+    g.campaignMessage = nullptr;
+    if (!parts.empty() && parts.front().start.gameType == kCampaignGameType) {
+        const ReplayStart& s = parts.front().start;
+        const CampaignMatch m = EnterNamedCampaign(s.campaignId, s.missionChecksum, s.missionSize, why);
+        if (m != CampaignMatch::Entered) {
+            g.campaignMessage = m == CampaignMatch::Gone ? kTextCampaignGone : kTextCampaignChanged;
+            return false;
+        }
+    }
     if (!g.playback.BeginJoined(std::move(parts), why)) return false;
     g.on = true;
     g.back = back;
@@ -277,16 +296,18 @@ void UpdateWatchButtons() {
     const bool naming = HighScores.nameEntry != 0;
     ButtonKey key;
     key.table = table;
+    key.campaign = table == kCampaignTable ? HighScores.campaignId : std::string();
     key.nameEntry = naming ? 1 : 0;
     key.writes = plat::ReplaceCount();
-    for (int i = 0; i < kScoreEntries; ++i) key.entries[i] = HighScores.tables[table][i];
-    const bool same = key.table == g_buttonKey.table && key.nameEntry == g_buttonKey.nameEntry &&
+    for (int i = 0; i < kScoreEntries; ++i) key.entries[i] = HighScores.Entry(table, i);
+    const bool same = key.table == g_buttonKey.table && key.campaign == g_buttonKey.campaign &&
+                      key.nameEntry == g_buttonKey.nameEntry &&
                       key.writes == g_buttonKey.writes &&
                       std::memcmp(key.entries, g_buttonKey.entries, sizeof key.entries) == 0;
     if (!same) {
         g_buttonKey = key;
         for (int i = 0; i < kScoreEntries; ++i)
-            g_hasReplay[i] = !naming && HighScores.tables[table][i].score > 0 && !ReplayOfEntry(table, i).empty();
+            g_hasReplay[i] = !naming && HighScores.Entry(table, i).score > 0 && !ReplayOfEntry(table, i).empty();
     }
     for (int place = 1; place <= kScoreEntries; ++place)
         if (MenuButton* b = WatchButton(place)) {
@@ -338,7 +359,7 @@ bool WatchAction(const char* action) {
         // the file itself: unreadable, or not an undamaged replay
         message = why.find("cannot be read") != std::string::npos ? kTextUnreadable : kTextDamaged;
     } else if (!StartWatching(std::move(chain.parts), chain.startsAtLoad, REPLAY_BACK_TO_HIGH_SCORES, why)) {
-        message = RefusalMessage(g.playback.Refusal());
+        message = g.campaignMessage ? g.campaignMessage : RefusalMessage(g.playback.Refusal());
     }
     if (message) {
         if (!why.empty()) {
@@ -353,7 +374,10 @@ bool WatchAction(const char* action) {
 
 std::vector<const char*> ReplayScreenTexts() {
     return {kTextWentAnotherWay, kTextDamaged, kTextOtherLevels, kTextDoesNotFit, kTextNoReplay, kTextUnreadable,
-            kTextReplay, kTextPaused, kTextFast, kTextKeys, kTextWatch, kTextStartsAtLoad};
+            kTextReplay, kTextPaused, kTextFast, kTextKeys, kTextWatch, kTextStartsAtLoad,
+            kTextCampaignGone, kTextCampaignChanged};
 }
+
+const char* WatchCampaignMessage() { return g.campaignMessage ? g.campaignMessage : ""; }
 
 const char* WatchProblem() { return plat::Milliseconds() < g_problemUntil ? g_problem.c_str() : ""; }

@@ -68,3 +68,6 @@ const char* RefusalMessage(ReplayRefusal refusal);
 std::vector<const char*> ReplayScreenTexts();
 // The message shown on the high-score screen ("" none).
 const char* WatchProblem();
+// Why the last StartWatching failed when the replay's campaign is gone or
+// has changed ("" when that was not why).
+const char* WatchCampaignMessage();

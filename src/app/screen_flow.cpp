@@ -3,9 +3,11 @@
 #include <cstring>
 #include <utility>
 
+#include "app/campaign_play.h"
 #include "app/game_application.h"
 #include "app/options_screen.h"
 #include "app/replay_screen.h"
+#include "app/select_screen.h"
 #include "app/slot_screen.h"
 #include "audio/midi.h"
 #include "audio/sound_manager.h"
@@ -18,6 +20,7 @@
 #include "game/replay.h"
 #include "game/session.h"
 #include "game/update.h"
+#include "persist/campaign_scores.h"
 #include "persist/replay_file.h"
 #include "persist/saved_games.h"
 #include "persist/scores.h"
@@ -96,14 +99,22 @@ void DropConfirmed() {
 
 // Each returns true when the action ends the handling.
 bool MainMenuAction(const char* a, WindowHandle window) {
-    if (!std::strcmp(a, "procNewGame")) { SwitchScreen(SCREEN_SELECT_GAME); return true; }
+    if (!std::strcmp(a, "procNewGame")) {
+        SwitchScreen(SCREEN_SELECT_GAME);
+        OpenSelectScreen();  // the campaigns as they are now
+        return true;
+    }
     if (!std::strcmp(a, "procLoadGame")) { OpenSlots(1); return true; }
     if (!std::strcmp(a, "procOptions")) {
         SwitchScreen(SCREEN_OPTIONS);
         g_optionsFailureShown = false;
         return false;
     }
-    if (!std::strcmp(a, "procHighScores")) { SwitchScreen(SCREEN_HIGH_SCORES); return false; }
+    if (!std::strcmp(a, "procHighScores")) {
+        SwitchScreen(SCREEN_HIGH_SCORES);
+        RefreshCampaigns();  // their tables follow the shipped three
+        return false;
+    }
     if (!std::strcmp(a, "procGameInfo")) { SwitchScreen(SCREEN_INSTRUCTIONS_1); return true; }
     if (!std::strcmp(a, "procExit")) {
         // sent, not posted: the window is closed before this returns
@@ -114,10 +125,12 @@ bool MainMenuAction(const char* a, WindowHandle window) {
 }
 
 void SelectGameAction(const char* a) {
+    if (SelectScreenAction(a)) return;  // a player's campaign, the pages
     for (int t = 1; t <= 3; ++t) {
         FixedText<16> name;
         name.format("procStart%d", t);
         if (name == a) {
+            LeaveCampaign();  // the game's own files for its own campaigns
             GameType = t;
             if (NewGame() == 1) {
                 ClearHudCaptions();
@@ -169,15 +182,23 @@ void HighScoresAction(const char* a) {
     if (WatchAction(a)) return;
     if (!std::strcmp(a, "procClear")) {
         // every table of every journey goes: the player says so first
-        ShowQuestion("Clear every high score?", "The tables of all three journeys are emptied.", ClearConfirmed);
+        if (ShownScoreTable() == kCampaignTable) {
+            // a player's campaign: its own table only
+            SelectScoreTable();
+            ShowQuestion("Clear the high scores of this campaign?",
+                         CampaignText(formats::CampaignName(CurrentCampaign.ini, LanguageName.c_str())).c_str(),
+                         ClearConfirmed);
+        } else {
+            ShowQuestion("Clear every high score?", "The tables of all three journeys are emptied.", ClearConfirmed);
+        }
     } else if (!std::strcmp(a, "procClose")) {
         HighScores.nameEntry = 0;
         SwitchScreen(SCREEN_MAIN_MENU);
     } else if (!std::strcmp(a, "procPrevious")) {
-        if (GameType > 1) --GameType;
+        StepScoreTable(-1);  // the shipped three, then the installed campaigns
         HighScores.nameEntry = 0;
     } else if (!std::strcmp(a, "procNext")) {
-        if (GameType < 3) ++GameType;
+        StepScoreTable(1);
         HighScores.nameEntry = 0;
     }
 }
@@ -288,6 +309,8 @@ void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint
             SelectGameAction(MenuSelectGame.ActivateAction("procClose"));
             return;
         }
+        if (SelectScreenKey(message, p1)) return;  // Page Up, Page Down
+        UpdateSelectRows();
         SelectGameAction(Ask(MenuSelectGame, packet));
     }
     if (CurrentScreen == SCREEN_OPTIONS) {
@@ -378,9 +401,10 @@ int Game_Application::HandleMessage(WindowHandle window, uint32_t message, uint3
 // Offers the score of the game just ended to its table.
 void OfferScore() {
     GameRecorder.Finish(REPLAY_END_QUIT);  // ended from the pause menu (at the end screen: done already)
-    HighScores.SetTable(static_cast<unsigned>(GameType - 1));
+    SelectScoreTable();  // a player's campaign: its own table
     if (HighScores.Insert(Score)) {
-        NoteScoreOffered(GameType - 1, HighScores.insertPos, Score);
+        NoteScoreOffered(ShownScoreTable(), HighScores.insertPos, Score);
+        RefreshCampaigns();  // the arrows of the high-score screen go on from it
         SwitchScreen(SCREEN_HIGH_SCORES);
     } else {
         SwitchScreen(SCREEN_MAIN_MENU);

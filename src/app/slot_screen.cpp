@@ -1,5 +1,7 @@
 #include "app/slot_screen.h"
 
+#include "app/campaign_play.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "core/settings.h"
 #include "core/shell.h"
 #include "core/utility.h"
+#include "game/campaign.h"
 #include "game/level_data.h"
 #include "game/replay.h"
 #include "game/session.h"
@@ -38,13 +41,49 @@ size_t NameLength(const SavedGameSlot& s) { return strnlen(s.name, kSlotNameByte
 // A damaged or foreign record would start a campaign that does not exist, a
 // level outside the table, or a game without lives that can never end.
 bool Loadable(const SavedGameSlot& s) {
-    return s.gameType >= 1 && s.gameType <= 3 && s.level <= 50 && s.lives >= 1;
+    return s.gameType >= 1 && s.gameType <= kCampaignGameType && s.level <= 50 && s.lives >= 1;
+}
+
+// The installed campaign a slot's game was saved in, with the same levels;
+// null when it is gone (gone) or has changed (!gone).
+const Campaign* CampaignOfSlot(int index, bool& gone) {
+    gone = true;
+    const SavedGameFacts& f = SavedGameInfo[index];
+    if (f.campaignId.empty()) return nullptr;
+    return MatchCampaign(InstalledCampaigns(), f.campaignId, f.campaignMission, f.campaignMissionSize, gone);
+}
+
+// Whether the slot's game can be started here; tells the player why not
+// when `tell` (a player's campaign that is gone or changed).
+bool SlotStartable(int index, bool tell) {
+    const SavedGameSlot& s = SavedGames[index];
+    if (s.level <= 0 || !Loadable(s)) return false;
+    if (s.gameType != kCampaignGameType) return static_cast<uint32_t>(s.level) <= MissionLevelCount(s.gameType);
+    RefreshCampaigns();  // as they are now
+    bool gone = true;
+    const Campaign* c = CampaignOfSlot(index, gone);
+    if (!c) {
+        if (tell && gone)
+            ShowNotice("The campaign of this saved game is not installed.", "Install it again to go on with it.");
+        else if (tell)
+            ShowNotice("The campaign of this saved game has changed.",
+                       "Its levels are not the ones the game was saved in.");
+        return false;
+    }
+    return static_cast<uint32_t>(s.level) <= c->levelCount;
+}
+
+bool AnyCampaignSlot() {
+    for (int i = 0; i < kSavedSlots; ++i)
+        if (SavedGames[i].level > 0 && SavedGames[i].gameType == kCampaignGameType) return true;
+    return false;
 }
 }  // namespace
 
 void ReadSlots() {
     ReadSavedGames();
     ReadSavedGameInfo();
+    if (AnyCampaignSlot()) RefreshCampaigns();  // the campaigns' names
 }
 
 void DescribeSlot(int slot, char* out, unsigned capacity) {
@@ -56,6 +95,13 @@ void DescribeSlot(int slot, char* out, unsigned capacity) {
     if (s.gameType >= 1 && s.gameType <= 3) {
         const char* t = GetLanguageText(GameTypeNames[s.gameType - 1]);
         campaign.assign(t && t[0] ? t : GameTypeNames[s.gameType - 1]);
+    } else if (s.gameType == kCampaignGameType && !SavedGameInfo[slot].campaignId.empty()) {
+        // a player's campaign: its name when it is installed, else its id
+        const Campaign* c = FindCampaign(InstalledCampaigns(), SavedGameInfo[slot].campaignId);
+        campaign.assign(c && c->problem != CampaignProblem::Unreadable && c->problem != CampaignProblem::NoIni &&
+                                !c->ini.id.empty()
+                            ? CampaignShownName(*c).c_str()
+                            : CampaignText(SavedGameInfo[slot].campaignId).c_str());
     } else {
         campaign = "?";
     }
@@ -173,6 +219,18 @@ void CommitSave() {
         ShowNotice("The game could not be saved.", WriteFailureReason(errnum));
         return;
     }
+    // a player's campaign's game is loaded only with that campaign: which it
+    // is goes into the side file (games.dat has no room for it)
+    const bool campaign = s.gameType == kCampaignGameType;
+    if (!WriteSavedGameCampaign(slot, campaign ? CurrentCampaign.ini.id : std::string(),
+                                campaign ? CurrentCampaign.missionChecksum : 0,
+                                campaign ? CurrentCampaign.missionSize : 0) &&
+        campaign) {
+        const int errnum = plat::LastReplaceErrno();
+        ReadSlots();
+        ShowNotice("The game could not be saved.", WriteFailureReason(errnum));
+        return;
+    }
     const int64_t savedAt = plat::CalendarSeconds();
     // a failure only loses the date (logged), and with it the joining of
     // the replays of this game and of one loaded from the save
@@ -200,6 +258,19 @@ void LoadSlot(int index) {
     const uint32_t record = SavedRecordCheck(s);
     const int64_t savedAt = SavedGameInfo[index].savedAt;
     const int32_t previousType = GameType;
+    // a player's campaign: its files in use (it was checked just now); a
+    // shipped one: the game's own
+    if (s.gameType == kCampaignGameType) {
+        const SavedGameFacts f = SavedGameInfo[index];
+        std::string why;
+        if (EnterNamedCampaign(f.campaignId, f.campaignMission, f.campaignMissionSize, why) != CampaignMatch::Entered) {
+            ShowNotice("The campaign of this saved game has changed.",
+                       "Its levels are not the ones the game was saved in.");
+            return;
+        }
+    } else {
+        LeaveCampaign();
+    }
     GameType = s.gameType;
     GameRecorder.Finish(REPLAY_END_LOADED);  // the game in progress, if any, ends here
     if (NewGame() != 1) {  // that campaign's mission file gave no level
@@ -224,11 +295,8 @@ void LoadOverConfirmed() {
     g_loadSlot = -1;
     // the file may have changed while the question stood: the slot as it is now
     if (CurrentScreen != SCREEN_SLOTS || !LoadMode || index < 0 || ReadSavedGames() != 1) return;
-    const SavedGameSlot& s = SavedGames[index];
-    if (s.level <= 0 || !Loadable(s) || static_cast<uint32_t>(s.level) > MissionLevelCount(s.gameType)) {
-        ReadSavedGameInfo();
-        return;
-    }
+    ReadSavedGameInfo();
+    if (!SlotStartable(index, true)) return;
     LoadSlot(index);
 }
 
@@ -257,8 +325,8 @@ void SlotScreenMessage(uint32_t message, uint32_t p1, int32_t p2) {
         FixedText<40> action;
         action = MenuLoad.HandleMessage(packet);
         int slot = SlotOfAction(action.c_str());
-        if (slot && ReadSavedGames() == 1 && SavedGames[slot - 1].level > 0 && Loadable(SavedGames[slot - 1]) &&
-            static_cast<uint32_t>(SavedGames[slot - 1].level) <= MissionLevelCount(SavedGames[slot - 1].gameType)) {
+        if (slot && ReadSavedGames() == 1) ReadSavedGameInfo();
+        if (slot && SavedGames[slot - 1].level > 0 && SlotStartable(slot - 1, true)) {
             if (PreviousScreen != SCREEN_MAIN_MENU) {
                 // a game is running behind this screen: the player says whether it goes
                 AskToLoadOver(slot - 1);

@@ -35,6 +35,8 @@ public:
     void SetMidiVolume(float volume);
     // Index of the first track named exactly `name`, or -1.
     int FindMidiTrack(const char* name) const;
+    // Whether the player is open (InitMidi succeeded, no ShutdownMidi since).
+    bool IsOpen() const { return performance; }
 
     int TrackCount() const { return trackCount; }
     const MidiTrack& Track(int i) const { return tracks[i]; }

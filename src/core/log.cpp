@@ -12,6 +12,7 @@ const char* const kLogFile = "applog.htm";
 
 namespace {
 
+bool g_fileOn = true;    // SetLogFileOn
 size_t g_written = 0;    // bytes of this run's log
 bool g_stopped = false;  // the ceiling was reached
 
@@ -47,8 +48,11 @@ const bool kRefusalsLogged = (plat::SetReadRefusedHook(LogRefusedRead), true);
 
 }  // namespace
 
+void SetLogFileOn(bool on) { g_fileOn = on; }
+
 void LogMessage(const char* text, unsigned flags) {
     (void)kRefusalsLogged;
+    if (!g_fileOn) return;
     if (!text) text = "";
     bool highlight = std::strstr(text, "FAIL") != nullptr || std::strstr(text, "WARNING") != nullptr;
 

@@ -20,6 +20,10 @@ constexpr size_t kLogCeilingBytes = 4u << 20;  // 4 MiB
 
 // Writes one message; silently does nothing when the file cannot be opened.
 void LogMessage(const char* text, unsigned flags = 0);
+// Whether messages go to the file at all (on at start). A run that only
+// reports (quorvale --check) turns it off: it writes nothing into the
+// player's folder.
+void SetLogFileOn(bool on);
 
 // Keeps one source of messages that can repeat without end (a reader going
 // through a huge broken file, a check made every frame) from flooding the

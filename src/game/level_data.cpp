@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "game/campaign.h"
 #include "game/session.h"
 #include "platform/files.h"
 
@@ -399,9 +400,22 @@ int LoadMissionFileFrom(const char* path) {
     return in.stopped ? 0 : 1;
 }
 
-int LoadMissionFile(int gameType) {
-    FixedText<256> name;
+std::string MissionFilePath(int gameType) {
+    if (gameType == kCampaignGameType) return std::string(plat::kCampaignPrefix) + kCampaignMissionName;
+    if (gameType < 1 || gameType > 3) return std::string();
+    FixedText<32> name;
     name.format("mission%d.dat", gameType);
+    return name.c_str();
+}
+
+int LoadMissionFile(int gameType) {
+    const std::string name = MissionFilePath(gameType);
+    if (name.empty()) {
+        // no file names this type: nothing is read, as for a missing file
+        FixedText<256> other;
+        other.format("mission%d.dat", gameType);
+        return LoadMissionFileFrom(other.c_str());
+    }
     return LoadMissionFileFrom(name.c_str());
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/fixed_text.h"
 
@@ -82,8 +83,13 @@ struct MissionLoadReport {
     FixedText<256> fileName;
 };
 
+// The game path of a game type's mission file: "mission%d.dat" for the
+// shipped campaigns (1 to 3), the campaign being played's own mission file
+// for a player's campaign (game/campaign.h), "" for any other type.
+std::string MissionFilePath(int gameType);
+
 // Reads "mission%d.dat" for GameType (or the given game type) from the
-// current directory into Levels. Returns 1 when the whole file was read, 0
+// current directory into Levels (a player's campaign: its mission file). Returns 1 when the whole file was read, 0
 // when it could not be opened or reading stopped early; what was read is kept.
 int LoadMissionFile();
 int LoadMissionFile(int gameType);

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/shell.h"
 #include "core/utility.h"
+#include "game/campaign.h"
 #include "game/level_data.h"
 #include "game/player.h"
 #include "game/session.h"
@@ -68,6 +69,7 @@ const ReplaySaveMark* SaveMarkOf(const Replay& earlier, const Replay& later) {
     const ReplayStart& s = later.start;
     if (!s.fromSave || s.savedAt <= 0) return nullptr;
     const ReplayStart& e = earlier.start;
+    if (e.campaignId != s.campaignId) return nullptr;  // a save of another player's campaign
     for (const ReplaySaveMark& m : earlier.saves) {
         if (!MarkFits(m, s) || m.events > earlier.events.size()) continue;
         // saved before the earlier game's first frame: its own start is the save
@@ -102,12 +104,11 @@ void UpdateGameOn(uint32_t clockMs, uint32_t keys) {
 }
 
 bool MissionFileChecksum(int gameType, uint64_t& checksum, uint32_t& size) {
-    FixedText<32> name;
-    name.format("mission%d.dat", gameType);
+    const std::string name = MissionFilePath(gameType);
     std::vector<uint8_t> bytes;
     checksum = 0;
     size = 0;
-    if (!plat::ReadWholeFile(name.c_str(), bytes)) return false;
+    if (name.empty() || !plat::ReadWholeFile(name.c_str(), bytes)) return false;
     checksum = Fnv1a64(bytes.data(), bytes.size());
     size = static_cast<uint32_t>(bytes.size());
     return true;
@@ -127,6 +128,7 @@ void CReplayRecorder::Begin(int fromSave, uint32_t savedRecord, int64_t savedAt)
     s.appTime = AppTime;
     s.randomState = RandomState();
     MissionFileChecksum(GameType, s.missionChecksum, s.missionSize);
+    if (GameType == kCampaignGameType) s.campaignId = CurrentCampaign.ini.id;
     if (fromSave && savedAt > 0) {
         s.savedRecord = savedRecord;
         s.savedAt = savedAt;
@@ -250,17 +252,21 @@ bool CReplayPlayback::Playable(const Replay& replay, std::string& why) {
     const ReplayStart& s = replay.start;
     if (replay.rulesVersion != kReplayRulesVersion)
         return Refuse(REPLAY_REFUSED_VERSION, why, "the replay was recorded by another version of the game's rules");
-    if (s.gameType < 1 || s.gameType > 3)
+    if (s.gameType < 1 || s.gameType > kCampaignGameType || (s.gameType == kCampaignGameType) == s.campaignId.empty())
         return Refuse(REPLAY_REFUSED_START, why, "the replay names a game type that does not exist");
+    // a player's campaign: the one being played must be the replay's
+    if (s.gameType == kCampaignGameType && (!CampaignEntered() || CurrentCampaign.ini.id != s.campaignId))
+        return Refuse(REPLAY_REFUSED_CAMPAIGN, why,
+                      "the replay was recorded in the campaign '" + s.campaignId + "', which is not installed");
     uint64_t checksum = 0;
     uint32_t size = 0;
-    FixedText<32> name;
-    name.format("mission%d.dat", s.gameType);
+    const std::string name =
+        s.gameType == kCampaignGameType ? "of the campaign '" + s.campaignId + "'" : MissionFilePath(s.gameType);
     if (!MissionFileChecksum(s.gameType, checksum, size))
-        return Refuse(REPLAY_REFUSED_MISSION, why, std::string("the mission file ") + name.c_str() + " cannot be read");
+        return Refuse(REPLAY_REFUSED_MISSION, why, std::string("the mission file ") + name + " cannot be read");
     if (checksum != s.missionChecksum || size != s.missionSize)
         return Refuse(REPLAY_REFUSED_MISSION, why,
-                      std::string("the replay was recorded with another mission file ") + name.c_str() +
+                      std::string("the replay was recorded with another mission file ") + name +
                           " (its levels differ from the ones here)");
     if (!s.fromSave && (s.level != 1 || s.score != 0 || s.lives != 3))
         return Refuse(REPLAY_REFUSED_START, why, "the replay's start does not fit a new game");
@@ -280,9 +286,8 @@ bool CReplayPlayback::StartPart(size_t part, std::string& why) {
     if (NewGame() != 1) {
         GameType = previousType;
         AppTime = previousTime;
-        FixedText<32> name;
-        name.format("mission%d.dat", s.gameType);
-        return Refuse(REPLAY_REFUSED_MISSION, why, std::string("the mission file ") + name.c_str() + " holds no level");
+        return Refuse(REPLAY_REFUSED_MISSION, why,
+                      std::string("the mission file ") + MissionFilePath(s.gameType) + " holds no level");
     }
     if (s.fromSave) {  // as the slot screen loads a saved game
         StartLevel(s.level);

@@ -101,6 +101,9 @@ struct ReplayStart {
     // when it was saved (games.ini); 0 and 0 when not known.
     uint32_t savedRecord = 0;
     int64_t savedAt = 0;
+    // A player's campaign (gameType kCampaignGameType): its id; "" for the
+    // shipped ones. With the mission checksum it names the campaign played.
+    std::string campaignId;
 };
 
 // A save made during the recorded game: which (the record's check and the
@@ -205,6 +208,7 @@ enum ReplayRefusal {
     REPLAY_REFUSED_VERSION,  // recorded by other rules (another version of the game)
     REPLAY_REFUSED_MISSION,  // another mission file (or none) for its game type
     REPLAY_REFUSED_START,    // a start no game can have
+    REPLAY_REFUSED_CAMPAIGN, // a player's campaign that is not the one being played (not installed)
 };
 
 // Plays a replay through the rules, one event at a time. The caller sets

@@ -68,7 +68,7 @@ int NewGame() {
         Levels = kept;
         LevelCount = keptCount;
         FixedText<256> msg;
-        msg.format("FAIL: mission file mission%d.dat holds no level, the game does not start", GameType);
+        msg.format("FAIL: mission file %s holds no level, the game does not start", MissionFilePath(GameType).c_str());
         LogMessage(msg.c_str());
         return 0;
     }

@@ -10,6 +10,9 @@
 #include "core/fixed_text.h"
 #include "core/log.h"
 #include "core/utility.h"
+#include "formats/campaign_ini.h"
+#include "game/campaign.h"
+#include "persist/campaign_scores.h"
 #include "persist/scores.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -22,6 +25,7 @@ constexpr char kMagic[4] = {'Q', 'V', 'R', 'P'};
 constexpr size_t kHeaderBytes = 4 + 2 + 2 + 8 + (1 + 1 + 4 + 4 + 4 + 4 + 4 + 8 + 4) + (1 + 1 + 4 + 4 + 4 + 4 + 8) + 4 + 4;
 constexpr size_t kSaveMarkBytes = 4 + 8 + 4 + 8 + 1 + 4 + 4 + 4;
 constexpr uint16_t kFormatWithoutLinks = 1;
+constexpr uint16_t kFormatWithLinks = 2;
 constexpr size_t kTrailerBytes = 8;
 const char* const kIndexName = "scores.idx";
 
@@ -139,6 +143,7 @@ ReplayWriteFailures g_writeFailures;
 struct PendingEntry {
     bool set = false;
     int table = 0;
+    std::string campaign;
     int place = 0;
     uint32_t score = 0;
     std::string file;
@@ -146,7 +151,8 @@ struct PendingEntry {
 PendingEntry g_pending;
 
 struct Link {
-    int table = 0;
+    int table = 0;  // kCampaignTable: the table of the player's campaign `campaign`
+    std::string campaign;
     uint32_t score = 0;
     std::string file;
     std::string name;
@@ -177,18 +183,29 @@ std::vector<Link> ReadLinks() {
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        // "<table> <score> <file> <name>"
+        // "<table> <score> <file> <name>", the table of a player's campaign
+        // as "c:<id>"
         unsigned table = 0;
         unsigned long score = 0;
         char file[128] = {};
         int used = 0;
-        if (std::sscanf(line.c_str(), "%u %lu %127s %n", &table, &score, file, &used) < 3 || used <= 0) continue;
         Link l;
+        if (line.compare(0, 2, "c:") == 0) {
+            char id[64] = {};
+            if (std::sscanf(line.c_str(), "c:%63s %lu %127s %n", id, &score, file, &used) < 3 || used <= 0 ||
+                !formats::ValidCampaignId(id))
+                continue;
+            l.campaign = id;
+            table = kCampaignTable;
+        } else if (std::sscanf(line.c_str(), "%u %lu %127s %n", &table, &score, file, &used) < 3 || used <= 0 ||
+                   table >= static_cast<unsigned>(kScoreTables)) {
+            continue;
+        }
         l.table = static_cast<int>(table);
         l.score = static_cast<uint32_t>(score);
         l.file = file;
         l.name = line.substr(static_cast<size_t>(used));
-        if (table >= static_cast<unsigned>(kScoreTables) || score > 0xFFFFFFFFul || !SafeFileName(l.file) ||
+        if (score > 0xFFFFFFFFul || !SafeFileName(l.file) ||
             l.name.empty() || l.name.size() >= static_cast<size_t>(kScoreNameBytes))
             continue;
         links.push_back(l);
@@ -199,8 +216,11 @@ std::vector<Link> ReadLinks() {
 bool WriteLinks(const std::vector<Link>& links) {
     std::string text = "# Quorvale: the replays of high-score entries (table score file name)\n";
     for (const Link& l : links) {
-        FixedText<64> head;
-        head.format("%d %u ", l.table, l.score);
+        FixedText<96> head;
+        if (l.table == kCampaignTable)
+            head.format("c:%s %u ", l.campaign.c_str(), l.score);
+        else
+            head.format("%d %u ", l.table, l.score);
         text += head.c_str();
         text += l.file;
         text += ' ';
@@ -217,17 +237,18 @@ bool WriteLinks(const std::vector<Link>& links) {
 // For each entry of `tables` with a link: the index of its link in `links`.
 // Entries alike in table, score and name take the links alike in the same
 // order (the higher entry is the older one, and so is the earlier line).
-std::vector<int> LinkOfEntries(const std::vector<Link>& links, const CScores& scores, int table) {
+std::vector<int> LinkOfEntries(const std::vector<Link>& links, const std::array<ScoreEntry, kScoreEntries>& entries,
+                               int table, const std::string& campaign) {
     std::vector<int> result(kScoreEntries, -1);
     std::vector<bool> taken(links.size(), false);
     for (int place = 0; place < kScoreEntries; ++place) {
-        const ScoreEntry& e = scores.tables[table][place];
+        const ScoreEntry& e = entries[place];
         if (e.score == 0) continue;
         const std::string name = EntryName(e);
         for (size_t i = 0; i < links.size(); ++i) {
             if (taken[i]) continue;
             const Link& l = links[i];
-            if (l.table == table && l.score == e.score && l.name == name) {
+            if (l.table == table && l.campaign == campaign && l.score == e.score && l.name == name) {
                 taken[i] = true;
                 result[place] = static_cast<int>(i);
                 break;
@@ -238,14 +259,30 @@ std::vector<int> LinkOfEntries(const std::vector<Link>& links, const CScores& sc
 }
 
 // The links that belong to a standing entry of either table set.
-std::vector<bool> StandingLinks(const std::vector<Link>& links, const CScores& a, const CScores* b) {
+std::vector<int> LinkOfEntries(const std::vector<Link>& links, const CScores& scores, int table) {
+    if (table == kCampaignTable) return LinkOfEntries(links, scores.campaign, table, scores.campaignId);
+    return LinkOfEntries(links, scores.tables[table], table, std::string());
+}
+
+// The links that belong to a standing entry of either table set, or of a
+// player's campaign's table (in memory, or in its file when onDisk).
+std::vector<bool> StandingLinks(const std::vector<Link>& links, const CScores& a, const CScores* b, bool onDisk) {
     std::vector<bool> standing(links.size(), false);
-    for (int t = 0; t < kScoreTables; ++t) {
-        for (int i : LinkOfEntries(links, a, t))
+    auto mark = [&](const std::vector<int>& of) {
+        for (int i : of)
             if (i >= 0) standing[static_cast<size_t>(i)] = true;
-        if (b)
-            for (int i : LinkOfEntries(links, *b, t))
-                if (i >= 0) standing[static_cast<size_t>(i)] = true;
+    };
+    for (int t = 0; t < kScoreTables; ++t) {
+        mark(LinkOfEntries(links, a, t));
+        if (b) mark(LinkOfEntries(links, *b, t));
+    }
+    std::set<std::string> campaigns;
+    for (const Link& l : links)
+        if (l.table == kCampaignTable) campaigns.insert(l.campaign);
+    for (const std::string& id : campaigns) {
+        if (a.campaignId == id) mark(LinkOfEntries(links, a.campaign, kCampaignTable, id));
+        CampaignTable t;
+        if (onDisk && ReadCampaignTable(id, t)) mark(LinkOfEntries(links, t.entries, kCampaignTable, id));
     }
     return standing;
 }
@@ -325,10 +362,12 @@ std::vector<uint8_t> EncodeReplay(const Replay& r) {
     Writer w;
     // a game without saves and not loaded from a known one is written as
     // format 1, as before (every build since replays reads it)
-    const bool links = r.start.savedAt > 0 || !r.saves.empty();
-    w.b.reserve(kHeaderBytes + kTrailerBytes + r.events.size() * 3 + (links ? 16 + r.saves.size() * kSaveMarkBytes : 0));
+    const bool campaign = !r.start.campaignId.empty();
+    const bool links = campaign || r.start.savedAt > 0 || !r.saves.empty();
+    w.b.reserve(kHeaderBytes + kTrailerBytes + r.events.size() * 3 + (links ? 16 + r.saves.size() * kSaveMarkBytes : 0) +
+                64);
     for (char c : kMagic) w.U8(static_cast<uint8_t>(c));
-    w.U16(links ? kReplayFormatVersion : kFormatWithoutLinks);
+    w.U16(campaign ? kReplayFormatVersion : links ? kFormatWithLinks : kFormatWithoutLinks);
     w.U16(r.rulesVersion);
     w.U64(r.recordedAt);
     const ReplayStart& s = r.start;
@@ -363,6 +402,11 @@ std::vector<uint8_t> EncodeReplay(const Replay& r) {
             w.U32(m.score);
             w.U32(m.lives);
         }
+    }
+    if (campaign) {
+        const std::string& id = r.start.campaignId;
+        w.U8(static_cast<uint8_t>(std::min<size_t>(id.size(), formats::kMaxCampaignIdBytes)));
+        for (size_t i = 0; i < id.size() && i < formats::kMaxCampaignIdBytes; ++i) w.U8(static_cast<uint8_t>(id[i]));
     }
     w.U32(static_cast<uint32_t>(r.events.size()));
     const size_t sizeAt = w.b.size();
@@ -445,7 +489,7 @@ bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& wh
     Reader r{data, size};
     r.at = 4;
     const uint16_t format = r.U16();
-    if (format != kReplayFormatVersion && format != kFormatWithoutLinks) {
+    if (format != kReplayFormatVersion && format != kFormatWithLinks && format != kFormatWithoutLinks) {
         why = format > kReplayFormatVersion ? "the replay was written by a newer version of the game"
                                             : "the replay's format is not known";
         return false;
@@ -496,6 +540,16 @@ bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& wh
         if (s.savedAt < 0 || (s.savedAt > 0 && !s.fromSave) || (s.savedAt == 0 && s.savedRecord != 0))
             badLink = "a save loaded that no game can have";
     }
+    if (format == kReplayFormatVersion) {
+        const uint8_t length = r.U8();
+        if (!r.ok || size - r.at < length) {
+            why = "the replay is cut short";
+            return false;
+        }
+        s.campaignId.assign(reinterpret_cast<const char*>(data + r.at), length);
+        r.at += length;
+        if (!formats::ValidCampaignId(s.campaignId)) badLink = "a campaign that no campaign.ini can name";
+    }
     const uint32_t count = r.U32();
     const uint32_t streamBytes = r.U32();
     const size_t headerBytes = r.at;
@@ -514,7 +568,8 @@ bool DecodeReplay(const uint8_t* data, size_t size, Replay& out, std::string& wh
         why = "the replay is damaged";
         return false;
     }
-    if (s.gameType < 1 || s.gameType > 3 || s.fromSave > 1 || e.reason < 1 || e.reason > REPLAY_END_LAST ||
+    if (s.gameType < 1 || s.gameType > kCampaignGameType || (s.gameType == kCampaignGameType) != !s.campaignId.empty() ||
+        (format == kReplayFormatVersion) != !s.campaignId.empty() || s.fromSave > 1 || e.reason < 1 || e.reason > REPLAY_END_LAST ||
         e.completed > 1 || !std::isfinite(s.appTime) || count > streamBytes) {
         why = "the replay is damaged";
         return false;
@@ -689,7 +744,7 @@ void PruneReplays(const std::string& keep) {
     std::vector<Link> links = ReadLinks();
     CScores onDisk;
     onDisk.Load();  // what reads of it (all zero when there is none)
-    const std::vector<bool> standing = StandingLinks(links, HighScores, &onDisk);
+    const std::vector<bool> standing = StandingLinks(links, HighScores, &onDisk, true);
     const std::set<std::string> present(files.begin(), files.end());
     std::vector<Link> still;
     FolderReplays folder;
@@ -713,9 +768,11 @@ void PruneReplays(const std::string& keep) {
 
 void NoteScoreOffered(int table, int place, uint32_t score) {
     g_pending = PendingEntry{};
-    if (g_lastSaved.empty() || table < 0 || table >= kScoreTables || place < 0 || place >= kScoreEntries) return;
+    if (g_lastSaved.empty() || table < 0 || table > kCampaignTable || place < 0 || place >= kScoreEntries) return;
+    if (table == kCampaignTable && HighScores.campaignId.empty()) return;
     g_pending.set = true;
     g_pending.table = table;
+    g_pending.campaign = table == kCampaignTable ? HighScores.campaignId : std::string();
     g_pending.place = place;
     g_pending.score = score;
     g_pending.file = g_lastSaved;
@@ -725,18 +782,20 @@ void NoteEntryNamed(int table, int place) {
     if (!g_pending.set || g_pending.table != table || g_pending.place != place) return;
     const PendingEntry p = g_pending;
     g_pending = PendingEntry{};
-    const ScoreEntry& e = HighScores.tables[table][place];
+    if (table == kCampaignTable && HighScores.campaignId != p.campaign) return;
+    const ScoreEntry& e = HighScores.Entry(table, place);
     const std::string name = EntryName(e);
     if (e.score != p.score || name.empty()) return;
     std::vector<Link> links = ReadLinks();
     Link l;
     l.table = table;
+    l.campaign = p.campaign;
     l.score = p.score;
     l.file = p.file;
     l.name = name;
     links.push_back(l);
     // drop the links of entries that fell out of the table meanwhile
-    const std::vector<bool> standing = StandingLinks(links, HighScores, nullptr);
+    const std::vector<bool> standing = StandingLinks(links, HighScores, nullptr, false);
     std::vector<Link> still;
     for (size_t i = 0; i < links.size(); ++i)
         if (standing[i]) still.push_back(links[i]);
@@ -770,7 +829,8 @@ bool ReadReplayChain(const char* gamePath, ReplayChain& out, std::string& why) {
 }
 
 std::string ReplayOfEntry(int table, int place) {
-    if (table < 0 || table >= kScoreTables || place < 0 || place >= kScoreEntries) return "";
+    if (table < 0 || table > kCampaignTable || place < 0 || place >= kScoreEntries) return "";
+    if (table == kCampaignTable && HighScores.campaignId.empty()) return "";
     const std::vector<Link> links = ReadLinks();
     if (links.empty()) return "";
     const std::vector<int> of = LinkOfEntries(links, HighScores, table);

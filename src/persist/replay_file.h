@@ -13,10 +13,13 @@
 //          the saves made in the game (at most 1024), each: u32 record
 //          check, i64 time, u32 events before its level start, u64 state
 //          hash there, u8 game type, u32 level, u32 score, u32 lives
+//   (format 3 only) the save links as in format 2, then the player's
+//          campaign: u8 length (1..40), its id (formats/campaign_ini.h)
 //   u32 event count, u32 stream bytes, the event stream, u64 FNV-1a of all
 //   the bytes before it.
-// A game without save links is written as format 1 (as every earlier build
-// wrote every game); both formats are read.
+// A game of a player's campaign (game type 4) is written as format 3; one of
+// a shipped campaign without save links as format 1 (as every earlier build
+// wrote every game), with them as format 2. All three are read.
 // Each event begins with a byte: kind in the top three bits, the movement
 // keys (or flags) in the low five. Deltas are zigzag LEB128 varints.
 //   0 frame; clock delta (ms); AppTime moved on by the same milliseconds
@@ -43,7 +46,7 @@
 
 #include "game/replay.h"
 
-constexpr uint16_t kReplayFormatVersion = 2;
+constexpr uint16_t kReplayFormatVersion = 3;
 constexpr size_t kReplayMaxFileBytes = size_t{64} << 20;
 constexpr int kReplaysKept = 20;
 

@@ -1,12 +1,14 @@
 #include "persist/saved_game_info.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/fixed_text.h"
 #include "core/log.h"
+#include "formats/campaign_ini.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -39,6 +41,36 @@ bool ParseFacts(const std::string& text, int64_t& seconds, uint32_t& check) {
     check = static_cast<uint32_t>(std::strtoul(p, nullptr, 16));
     return true;
 }
+FixedText<16> CampaignKeyOf(int slot) {
+    FixedText<16> key;
+    key.format("Campaign%d", slot + 1);
+    return key;
+}
+
+bool IsHex(const std::string& t) {
+    for (char c : t)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+    return !t.empty();
+}
+
+// "<id> <16 hex> <size> <8 hex>"; nothing else.
+bool ParseCampaign(const std::string& text, std::string& id, uint64_t& mission, uint32_t& size, uint32_t& check) {
+    char a[64] = {}, b[32] = {}, d[32] = {};
+    unsigned long c = 0;
+    int used = 0;
+    if (text.size() > 120 ||
+        std::sscanf(text.c_str(), "%63s %31s %lu %31s%n", a, b, &c, d, &used) != 4 || used != static_cast<int>(text.size()))
+        return false;
+    const std::string hexMission = b, hexCheck = d;
+    if (!formats::ValidCampaignId(a) || hexMission.size() != 16 || !IsHex(hexMission) || hexCheck.size() != 8 ||
+        !IsHex(hexCheck) || c > 0xFFFFFFFFul)
+        return false;
+    id = a;
+    mission = std::strtoull(b, nullptr, 16);
+    size = static_cast<uint32_t>(c);
+    check = static_cast<uint32_t>(std::strtoul(d, nullptr, 16));
+    return true;
+}
 }  // namespace
 
 uint32_t SavedRecordCheck(const SavedGameSlot& slot) {
@@ -68,6 +100,44 @@ void ReadSavedGameInfo() {
         if (ParseFacts(value, seconds, check) && check == SavedRecordCheck(SavedGames[i]))
             SavedGameInfo[i].savedAt = seconds;
     }
+    for (int i = 0; i < kSavedSlots; ++i) {
+        if (SavedGames[i].level <= 0) continue;
+        std::string value, id;
+        uint64_t mission = 0;
+        uint32_t size = 0, check = 0;
+        if (!plat::ProfileGetString(kSection, CampaignKeyOf(i).c_str(), value, kSavedInfoFile)) continue;
+        if (!ParseCampaign(value, id, mission, size, check) || check != SavedRecordCheck(SavedGames[i])) continue;
+        SavedGameInfo[i].campaignId = id;
+        SavedGameInfo[i].campaignMission = mission;
+        SavedGameInfo[i].campaignMissionSize = size;
+    }
+}
+
+bool WriteSavedGameCampaign(int slot, const std::string& id, uint64_t mission, uint32_t missionSize) {
+    if (slot < 0 || slot >= kSavedSlots) return false;
+    FixedText<160> value;
+    if (!id.empty())
+        value.format("%s %016llx %u %08X", id.c_str(), static_cast<unsigned long long>(mission), missionSize,
+                     SavedRecordCheck(SavedGames[slot]));
+    std::string there;
+    // nothing to remove where nothing is (no write for every shipped save)
+    if (id.empty() && !plat::ProfileGetString(kSection, CampaignKeyOf(slot).c_str(), there, kSavedInfoFile)) {
+        SavedGameInfo[slot].campaignId.clear();
+        return true;
+    }
+    if (plat::ProfileWriteString(kSection, CampaignKeyOf(slot).c_str(), id.empty() ? nullptr : value.c_str(),
+                                 kSavedInfoFile)) {
+        SavedGameInfo[slot].campaignId = id;
+        SavedGameInfo[slot].campaignMission = mission;
+        SavedGameInfo[slot].campaignMissionSize = missionSize;
+        return true;
+    }
+    SavedGameInfo[slot].campaignId.clear();
+    FixedText<512> line;
+    line.format("WARNING: the campaign of saved game %d could not be written to %s: %s", slot + 1, kSavedInfoFile,
+                plat::LastReplaceError().c_str());
+    LogMessage(line.c_str());
+    return false;
 }
 
 bool WriteSavedGameInfo(int slot, int64_t savedAt) {

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/shell.h"
+#include "persist/campaign_scores.h"
 #include "persist/damaged_files.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -87,6 +88,7 @@ void CScores::Decode(const uint8_t in[kScoreBlockBytes]) {
 }
 
 bool CScores::Load() {
+    if (currentTable == kCampaignTable) return LoadCampaignTable(*this);
     uint8_t block[kScoreBlockBytes];
     if (!ReadSettingStruct(kSection, kKey, block, sizeof block, kScoresFile)) {
         int kept = RecoverScoreBlock(block);
@@ -104,6 +106,11 @@ bool CScores::Load() {
 }
 
 bool CScores::Save() {
+    if (currentTable == kCampaignTable) {
+        if (SaveCampaignTable(*this)) return true;
+        ++saveFailures;
+        return false;
+    }
     uint8_t block[kScoreBlockBytes];
     // A file there that does not read is kept beside it before it is
     // written over; when that cannot be done, it stays as it is.
@@ -122,6 +129,17 @@ bool CScores::Save() {
 }
 
 bool CScores::Clear() {
+    if (currentTable == kCampaignTable) {
+        // a campaign's button clears its own table
+        const auto before = campaign;
+        const auto missions = campaignMissions;
+        campaign.fill(ScoreEntry{});
+        campaignMissions.fill(0);
+        if (Save()) return true;
+        campaign = before;
+        campaignMissions = missions;
+        return false;
+    }
     const auto before = tables;
     for (auto& table : tables)
         for (auto& e : table) e = ScoreEntry{};
@@ -136,12 +154,16 @@ void CScores::SetTable(unsigned table) {
 }
 
 bool CScores::Insert(unsigned score) {
-    auto& table = tables[currentTable];
+    auto& table = Current();
     insertPos = 10;
     for (int k = 9; k >= 0; --k)
         if (score > table[k].score) insertPos = k;
     if (insertPos == 10) return false;
     for (int k = 9; k > insertPos; --k) table[k] = table[k - 1];
+    if (currentTable == kCampaignTable) {
+        for (int k = 9; k > insertPos; --k) campaignMissions[k] = campaignMissions[k - 1];
+        campaignMissions[insertPos] = campaignMission;
+    }
     table[insertPos] = ScoreEntry{};
     table[insertPos].score = score;
     nameEntry = 1;
@@ -150,7 +172,7 @@ bool CScores::Insert(unsigned score) {
 
 void CScores::HandleMessage(WindowHandle, uint32_t message, uint32_t code, int32_t, uint32_t, int32_t, int32_t) {
     if (!nameEntry) return;
-    char* name = tables[currentTable][insertPos].name;
+    char* name = Current()[insertPos].name;
     size_t len = std::strlen(name);
     if (message == Msg::KeyDown) {
         if (code == 27) {
@@ -177,7 +199,7 @@ void CScores::HandleMessage(WindowHandle, uint32_t message, uint32_t code, int32
 }
 
 void CScores::Draw(float y0, float size, float xPlace, float xName, float xScore) {
-    const auto& table = tables[currentTable];
+    const auto& table = Current();
     for (int r = 1; r <= 10; ++r) {
         const ScoreEntry& e = table[r - 1];
         float y = y0 + r * size * 1.25f;

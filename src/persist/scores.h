@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "base/types.h"
 
@@ -18,6 +19,12 @@ struct ScoreEntry {
 };
 
 constexpr uint32_t kNameCursorColour = 0xFFFFFFFFu;
+
+// The table of a player's campaign: not one of scores.ini's ten, but a table
+// of the same shape kept in a file of its own by the campaign's id
+// (persist/campaign_scores.h). SetTable never selects it; UseCampaignTable
+// in campaign_scores.h does.
+constexpr int kCampaignTable = kScoreTables;
 
 class CScores {
 public:
@@ -42,9 +49,20 @@ public:
     void Encode(uint8_t out[kScoreBlockBytes]) const;
     void Decode(const uint8_t in[kScoreBlockBytes]);
 
-    ScoreEntry& Entry(int table, int place) { return tables[table][place]; }
+    ScoreEntry& Entry(int table, int place) { return table == kCampaignTable ? campaign[place] : tables[table][place]; }
+    // The places shown and edited now: those of currentTable.
+    std::array<ScoreEntry, kScoreEntries>& Current() {
+        return currentTable == kCampaignTable ? campaign : tables[currentTable];
+    }
 
     std::array<std::array<ScoreEntry, kScoreEntries>, kScoreTables> tables;
+    // The campaign table (kCampaignTable): its places, whose they are (the
+    // campaign's id, "" when none is loaded), and for each place the
+    // checksum of the mission file it was played on (0: not known).
+    std::array<ScoreEntry, kScoreEntries> campaign{};
+    std::string campaignId;
+    std::array<uint64_t, kScoreEntries> campaignMissions{};
+    uint64_t campaignMission = 0;  // of the campaign as it is now: what a new place gets
     int currentTable = 0;
     int nameEntry = 0;
     int insertPos = 10;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/campaign_files.h"
 #include "platform/profile.h"
 
 namespace plat {
@@ -246,8 +247,12 @@ bool IsReadableFile(const std::string& nativePath) {
            ::access(nativePath.c_str(), R_OK) == 0;
 }
 
+bool IsFolder(const std::string& nativePath) { return !nativePath.empty() && IsDirectory(nativePath); }
+
 bool FileExists(const char* gamePath) {
     if (!gamePath || !*gamePath) return false;
+    bool held = false;
+    if (CampaignHolds(gamePath, held)) return held;  // the campaign being played answers first
     std::string p = ResolvePath(gamePath);
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -333,6 +338,60 @@ int OpenRegular(const char* gamePath, const std::string& path, int flags, struct
     return fd;
 }
 
+// A campaign's file that could not be read: missing is only missing, the
+// rest (too large, damaged, leading out) is told as any refused file is.
+void CampaignRefused(const char* gamePath, const std::string& why) {
+    if (why.compare(0, 7, "no such") == 0 || why.compare(0, 5, "no ca") == 0)
+        t_readError = why;
+    else
+        Refused(gamePath, why);
+}
+
+// A FILE reading bytes held in memory, freed when it is closed.
+struct MemoryFile {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+};
+
+ssize_t MemoryRead(void* cookie, char* buf, size_t size) {
+    MemoryFile* m = static_cast<MemoryFile*>(cookie);
+    const size_t n = std::min(size, m->bytes.size() - m->at);
+    if (n) std::memcpy(buf, m->bytes.data() + m->at, n);
+    m->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+int MemorySeek(void* cookie, off64_t* offset, int whence) {
+    MemoryFile* m = static_cast<MemoryFile*>(cookie);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m->at)
+                                                                     : static_cast<int64_t>(m->bytes.size());
+    const int64_t to = base + *offset;
+    if (to < 0 || to > static_cast<int64_t>(m->bytes.size())) return -1;
+    m->at = static_cast<size_t>(to);
+    *offset = to;
+    return 0;
+}
+
+int MemoryClose(void* cookie) {
+    delete static_cast<MemoryFile*>(cookie);
+    return 0;
+}
+
+std::FILE* OpenBytes(std::vector<uint8_t> bytes) {
+    MemoryFile* m = new MemoryFile;
+    m->bytes = std::move(bytes);
+    cookie_io_functions_t io{};
+    io.read = MemoryRead;
+    io.seek = MemorySeek;
+    io.close = MemoryClose;
+    std::FILE* f = ::fopencookie(m, "rb", io);
+    if (!f) {
+        delete m;
+        t_readError = std::strerror(errno);
+    }
+    return f;
+}
+
 }  // namespace
 
 std::string LastReadError() { return t_readError; }
@@ -346,6 +405,20 @@ std::FILE* OpenFile(const char* gamePath, const char* mode) {
         return nullptr;
     }
     const bool writes = OpensForWriting(mode);
+    if (!writes && mode[0] == 'r') {
+        // a file of the campaign being played: its bytes, read within the limit
+        std::vector<uint8_t> bytes;
+        bool ok = false;
+        std::string why;
+        if (ReadFromCampaign(gamePath, bytes, kMaxReadBytes, ok, why)) {
+            if (!ok) {
+                CampaignRefused(gamePath, why);
+                errno = ENOENT;
+                return nullptr;
+            }
+            return OpenBytes(std::move(bytes));
+        }
+    }
     std::string p = writes ? ResolveWritePath(gamePath) : ResolvePath(gamePath);
     int flags;
     bool truncate = false;
@@ -405,6 +478,14 @@ bool ReadWholeFile(const char* gamePath, std::vector<uint8_t>& out, size_t maxBy
     if (!gamePath || !*gamePath) {
         t_readError = "no file name";
         return false;
+    }
+    {
+        bool ok = false;
+        std::string why;
+        if (ReadFromCampaign(gamePath, out, maxBytes, ok, why)) {
+            if (!ok) CampaignRefused(gamePath, why);
+            return ok;
+        }
     }
     int fd = OpenFileForReading(gamePath, ResolvePath(gamePath), maxBytes);
     if (fd < 0) return false;
@@ -686,6 +767,8 @@ std::vector<std::string> ListFiles(const char* gamePattern) {
         mask = pattern.substr(slash + 1);
     }
     if (mask.empty()) return names;
+    // the campaign being played first: its files stand in front of the game's
+    if (folder != "." && folder[0] != '/') names = CampaignFilesIn(folder, MatchPattern, mask);
     ListInto(folder == "." ? folder : ResolveNative(folder), mask, names);
     // installed: the data folder's files that the player's folder does not override
     std::string there = folder == "." ? (g_dataFolder.empty() ? std::string() : g_dataFolder)

@@ -36,6 +36,8 @@ std::string CurrentDirectory();
 bool SetCurrentDirectory(const char* path);
 
 bool FileExists(const char* gamePath);
+// Whether a native path (not a game path) names a folder (links followed).
+bool IsFolder(const std::string& nativePath);
 // Whether a native path (not a game path) names a regular file we may read.
 bool IsReadableFile(const std::string& nativePath);
 

@@ -360,6 +360,10 @@ void CSpriteManager::ShownText(uint32_t flags, const char* text, FixedText<256>&
         cp::TypedToCodePage(text, codePage, out.data(), out.capacity());
         return;
     }
+    if (flags & TEXT_AS_GIVEN) {
+        out.assign(text);
+        return;
+    }
     const char* translated = GetLanguageText(text);
     out.assign(translated && translated[0] ? translated : text);
 }
@@ -368,7 +372,7 @@ float CSpriteManager::TextWidth(float size, uint32_t flags, const char* text) {
     if (!text || !text[0]) return 0;
     FixedText<256> str;
     ShownText(flags, text, str);
-    if (!(flags & TEXT_AS_TYPED) && (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga"))) {
+    if (!(flags & (TEXT_AS_TYPED | TEXT_AS_GIVEN)) && (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga"))) {
         float w, h;
         ImageLabelSize(GetTexture(str.c_str()), size, flags, w, h);
         return w;
@@ -385,7 +389,7 @@ int CSpriteManager::DrawString(float x, float y, float size, Color colour, uint3
     ShownText(flags, text, str);
 
     // a typed name that reads like a file name is still a name
-    if (!(flags & TEXT_AS_TYPED) && (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga"))) {
+    if (!(flags & (TEXT_AS_TYPED | TEXT_AS_GIVEN)) && (std::strstr(str.c_str(), ".png") || std::strstr(str.c_str(), ".tga"))) {
         Texture* t = GetTexture(str.c_str());
         float w, h;
         ImageLabelSize(t, size, flags, w, h);

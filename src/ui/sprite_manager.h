@@ -25,6 +25,10 @@ constexpr uint32_t TEXT_PIXEL_EXACT = 0x10; // glyphs at their own pixel size
 // What a player typed (a name): drawn as typed, never looked up as a text to
 // translate, its Windows-1252 letters shown in the language's code page.
 constexpr uint32_t TEXT_AS_TYPED = 0x20;
+// A text from a file that is no language key (a campaign's name, already in
+// the language's code page): drawn as it stands, never translated, never
+// taken for an image's name.
+constexpr uint32_t TEXT_AS_GIVEN = 0x40;
 
 constexpr unsigned kMaxTextures = 750;
 constexpr unsigned kMaxGlyphs = 255;

@@ -1,0 +1,323 @@
+#include "app/select_screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/campaign_play.h"
+#include "core/settings.h"
+#include "core/shell.h"
+#include "game/level_data.h"
+#include "persist/campaign_scores.h"
+#include "persist/scores.h"
+#include "platform/window.h"
+#include "scene/camera.h"
+#include "ui/menu.h"
+#include "ui/menus.h"
+#include "ui/sprite_manager.h"
+#include "ui/texts.h"
+
+namespace {
+
+int g_page = 0;
+// What the rows show besides the campaigns themselves, read when the
+// screen opens: the shipped campaigns' level counts, every best score.
+uint32_t g_shippedLevels[3] = {10, 15, 20};
+std::vector<uint32_t> g_best;
+bool g_opened = false;
+
+const char* const kShippedPictures[3] = {"Graphics\\menu\\pic_enemy1.tga", "Graphics\\menu\\pic_enemy2.tga",
+                                         "Graphics\\menu\\pic_enemy5.tga"};
+const char* const kCampaignPicture = "Graphics\\menu\\pic_crystal.tga";
+const char* const kShippedLines[3] = {"slow creatures, plenty of bonuses", "quick wanderers, ghosts, a hunter",
+                                      "tight mazes, bridges, every creature"};
+const char* const kShippedAuthor = "Quorvale";
+
+constexpr Color kFactsColour = 0xFFC4D2F0u;
+constexpr Color kTightColour = 0xFFFFD040u;
+constexpr Color kGreyed = 0xFF8C8C8Cu;
+constexpr Color kGreyedArt = 0xFF6A6A6Au;
+constexpr Color kProblemColour = 0xFFFF9090u;
+constexpr float kRowGap = 0.012f;
+
+int Entries() { return 3 + static_cast<int>(InstalledCampaigns().size()); }
+
+FixedText<24> Name(const char* stem, int n) {
+    FixedText<24> t;
+    t.format("%s%d", stem, n);
+    return t;
+}
+
+MenuButton* Button(const char* name) {
+    for (int i = 0; i < MenuSelectGame.buttonCount; ++i)
+        if (MenuSelectGame.buttons[i].name == name) return &MenuSelectGame.buttons[i];
+    return nullptr;
+}
+
+// The size that keeps a text within maxWidth (never above its own size).
+float Fit(const char* text, uint32_t flags, float size, float maxWidth) {
+    const float w = Sprites.TextWidth(size, flags, text);
+    return w > maxWidth && w > 0 && maxWidth > 0 ? size * maxWidth / w : size;
+}
+
+FixedText<256> Translated(const char* key) {
+    FixedText<256> t;
+    const char* v = GetLanguageText(key);
+    t.assign(v && v[0] ? v : key);
+    return t;
+}
+
+FixedText<256> ReasonOfLevel(CampaignLevelReason r) {
+    switch (r) {
+    case CampaignLevelReason::StartOffPath: return Translated("the start is not on a path");
+    case CampaignLevelReason::Unreachable: return Translated("some crystals cannot be reached");
+    case CampaignLevelReason::TooLong: return Translated("the time is too short for every crystal");
+    case CampaignLevelReason::BlockedWay: return Translated("a creature blocks the only way");
+    case CampaignLevelReason::Missing: return Translated("the level is missing");
+    default: return Translated("the level cannot be played");
+    }
+}
+
+// Why an installed campaign cannot be played, in the player's language.
+FixedText<256> ProblemText(const Campaign& c) {
+    const FixedText<256> detail = CampaignText(c.detail);
+    ComposedText t;
+    switch (c.problem) {
+    case CampaignProblem::Unreadable:
+        switch (c.fault) {
+        case plat::CampaignFault::NotAZip: t = ComposeText("It is not a zip file that can be read."); break;
+        case plat::CampaignFault::TooLarge: t = ComposeText("The zip file is too large."); break;
+        case plat::CampaignFault::TooManyFiles: t = ComposeText("It holds too many files."); break;
+        case plat::CampaignFault::FileTooLarge:
+            t = ComposeText("A file in it is too large: %1", {detail.c_str()});
+            break;
+        case plat::CampaignFault::TooMuchInAll: t = ComposeText("Its files unpack to far too much."); break;
+        case plat::CampaignFault::Bomb:
+            t = ComposeText("A zip bomb: %1 unpacks to far more than it holds.", {detail.c_str()});
+            break;
+        case plat::CampaignFault::NameOutside:
+            t = ComposeText("A name in it leads out of it: %1", {detail.c_str()});
+            break;
+        case plat::CampaignFault::BadName: t = ComposeText("A name in it is no file name: %1", {detail.c_str()}); break;
+        case plat::CampaignFault::Link: t = ComposeText("The zip holds a link: %1", {detail.c_str()}); break;
+        case plat::CampaignFault::LinkOutside:
+            t = ComposeText("A link in it leads out of it: %1", {detail.c_str()});
+            break;
+        case plat::CampaignFault::NotAFile:
+            t = ComposeText("It holds something that is no file: %1", {detail.c_str()});
+            break;
+        case plat::CampaignFault::Encrypted:
+            t = ComposeText("It holds an encrypted file: %1", {detail.c_str()});
+            break;
+        case plat::CampaignFault::Damaged: t = ComposeText("A file in it is damaged: %1", {detail.c_str()}); break;
+        default: t = ComposeText("It cannot be read."); break;
+        }
+        break;
+    case CampaignProblem::NoIni: t = ComposeText("It has no campaign.ini."); break;
+    case CampaignProblem::BadIni:
+        if (c.iniFault == formats::CampaignIniFault::BadId)
+            t = ComposeText("Its campaign.ini gives an id that cannot be used: %1", {detail.c_str()});
+        else if (c.iniFault == formats::CampaignIniFault::TooLarge)
+            t = ComposeText("Its campaign.ini is too large.");
+        else
+            t = ComposeText("Its campaign.ini gives no id or no name.");
+        break;
+    case CampaignProblem::NoMission: t = ComposeText("It has no mission.dat."); break;
+    case CampaignProblem::BadMission: t = ComposeText("Its levels cannot be read."); break;
+    case CampaignProblem::CannotBeFinished:
+        t = ComposeText("Level %1 cannot be finished: %2",
+                        {NumberText(c.verdictLevel).c_str(), ReasonOfLevel(c.verdictReason).c_str()});
+        break;
+    case CampaignProblem::SameId:
+        t = ComposeText("Another campaign has its id: %1", {CampaignText(c.detail).c_str()});
+        break;
+    case CampaignProblem::None: break;
+    }
+    FixedText<256> out;
+    out.assign(t.c_str());
+    return out;
+}
+
+int FocusOf(const MenuButton* b) { return b ? static_cast<int>(b - MenuSelectGame.buttons.data()) : kNoFocus; }
+
+bool Lit(const MenuButton* b) {
+    return MenuKeysActive() ? MenuSelectGame.Focus() == FocusOf(b) : b && b->over != 0;
+}
+
+}  // namespace
+
+int SelectPageCount() { return (Entries() + kSelectRows - 1) / kSelectRows; }
+int SelectPage() { return g_page; }
+
+void SetSelectPage(int page) {
+    g_page = std::max(0, std::min(page, SelectPageCount() - 1));
+    UpdateSelectRows();
+}
+
+void OpenSelectScreen() {
+    RefreshCampaigns();
+    for (int t = 1; t <= 3; ++t) g_shippedLevels[t - 1] = MissionLevelCount(t);
+    g_best.clear();
+    for (const Campaign& c : InstalledCampaigns()) g_best.push_back(c.Playable() ? BestCampaignScore(c.Id()) : 0);
+    g_opened = true;
+    g_page = 0;
+    MenuSelectGame.ResetFocus();
+    UpdateSelectRows();
+}
+
+SelectRow SelectRowAt(int row) {
+    SelectRow r;
+    const int e = g_page * kSelectRows + row;
+    if (row < 0 || row >= kSelectRows || e >= Entries()) return r;
+    r.shown = true;
+    if (e < 3) {
+        r.gameType = e + 1;
+        r.playable = true;
+        r.name = Translated(GameTypeNames[e]);
+        r.facts.assign(ComposeText("CampaignFacts", {NumberText(g_shippedLevels[e]).c_str(), kShippedAuthor}).c_str());
+        const uint32_t best = HighScores.tables[e][0].score;
+        r.best.assign(best ? ComposeText("Best: %1", {NumberText(best).c_str()}).c_str()
+                           : Translated("No score yet").c_str());
+        r.line = Translated(kShippedLines[e]);
+        return r;
+    }
+    const size_t k = static_cast<size_t>(e - 3);
+    const Campaign& c = InstalledCampaigns()[k];
+    r.campaign = static_cast<int>(k);
+    r.playable = c.Playable();
+    r.tight = r.playable && c.verdict == LevelVerdict::Tight;
+    r.name = CampaignShownName(c);
+    if (!r.playable) {
+        r.facts = CampaignText(c.fileName);
+        r.line = ProblemText(c);
+        return r;
+    }
+    const std::string author = c.ini.author.empty() ? std::string("?") : c.ini.author;
+    r.facts.assign(
+        ComposeText("CampaignFacts", {NumberText(c.levelCount).c_str(), CampaignText(author).c_str()}).c_str());
+    const uint32_t best = k < g_best.size() ? g_best[k] : 0;
+    r.best.assign(best ? ComposeText("Best: %1", {NumberText(best).c_str()}).c_str()
+                       : Translated("No score yet").c_str());
+    r.line = CampaignShownDescription(c);
+    return r;
+}
+
+void UpdateSelectRows() {
+    if (g_page >= SelectPageCount()) g_page = std::max(0, SelectPageCount() - 1);
+    for (int row = 0; row < kSelectRows; ++row) {
+        MenuButton* b = Button(Name("btnRow", row + 1).c_str());
+        if (!b) continue;
+        const int e = g_page * kSelectRows + row;
+        bool shown = e < Entries();
+        if (e < 3) {
+            b->action.format("procStart%d", e + 1);
+        } else if (shown) {
+            b->action.format("procCampaign%d", e - 3 + 1);
+            shown = InstalledCampaigns()[static_cast<size_t>(e - 3)].Playable();
+        }
+        if (!shown) b->action.clear();
+        MenuSelectGame.ShowElement(b->name.c_str(), shown);
+    }
+    MenuSelectGame.ShowElement("btnPagePrevious", g_page > 0);
+    MenuSelectGame.ShowElement("btnPageNext", g_page + 1 < SelectPageCount());
+}
+
+bool SelectScreenAction(const char* a) {
+    if (!a || !a[0]) return false;
+    if (!std::strcmp(a, "procPagePrevious") || !std::strcmp(a, "procPageNext")) {
+        const bool next = !std::strcmp(a, "procPageNext");
+        SetSelectPage(g_page + (next ? 1 : -1));
+        // the arrow keeps the focus while it is there; at the end, the other one takes it
+        if (MenuKeysActive()) {
+            const char* arrow = next ? "btnPageNext" : "btnPagePrevious";
+            const MenuButton* b = Button(arrow);
+            if (!b || b->hidden) MenuSelectGame.SetFocus(next ? "btnPagePrevious" : "btnPageNext");
+        }
+        return true;
+    }
+    if (std::strncmp(a, "procCampaign", 12) != 0) return false;
+    int k = 0;
+    for (const char* p = a + 12; *p; ++p) {
+        if (*p < '0' || *p > '9' || k > 1000) return true;
+        k = k * 10 + (*p - '0');
+    }
+    if (k < 1 || k > static_cast<int>(InstalledCampaigns().size())) return true;
+    const Campaign chosen = InstalledCampaigns()[static_cast<size_t>(k - 1)];
+    if (chosen.Playable()) StartCampaignGame(chosen);
+    return true;
+}
+
+bool SelectScreenKey(uint32_t message, uint32_t p1) {
+    if (message != Msg::KeyDown || (p1 != static_cast<uint32_t>(Vk::Prior) && p1 != static_cast<uint32_t>(Vk::Next)))
+        return false;
+    SetSelectPage(g_page + (p1 == static_cast<uint32_t>(Vk::Next) ? 1 : -1));
+    return true;
+}
+
+void DrawSelectScreen() {
+    if (!g_opened) OpenSelectScreen();
+    UpdateSelectRows();
+    DrawMenuScene(SharedDevice);
+    CMenu& m = MenuSelectGame;
+    m.Draw();
+    const std::string remembered = Sprites.GetFontName();
+    for (int row = 0; row < kSelectRows; ++row) {
+        const SelectRow r = SelectRowAt(row);
+        if (!r.shown) continue;
+        const int n = row + 1;
+        const FixedText<24> pic = Name("txtRowPic", n), facts = Name("txtRowFacts", n), best = Name("txtRowBest", n),
+                            line = Name("txtRowLine", n);
+        const Color text = r.playable ? 0xFFFFFFFFu : kGreyed;
+        // the picture, drawn as an image label at its anchor
+        const char* picture = r.gameType ? kShippedPictures[r.gameType - 1] : kCampaignPicture;
+        Sprites.DrawString(m.GetTextX(pic.c_str()), m.GetTextY(pic.c_str()), m.GetTextSize(pic.c_str()),
+                           r.playable ? 0xFFFFFFFFu : kGreyedArt, TEXT_CENTRE, picture);
+        // the name on its button (a greyed one on the button's art, dimmed)
+        const MenuButton* b = Button(Name("btnRow", n).c_str());
+        if (b) {
+            if (!r.playable && !b->outImg.empty())
+                Sprites.DrawSprite(Sprites.GetTexture(b->outImg.c_str()), b->xc, b->yc, b->width, b->height, 0, 0, 1,
+                                   1, kGreyedArt, SPRITE_BLEND);
+            const uint32_t flags = TEXT_CENTRE | TEXT_AS_GIVEN;  // translated already, or the campaign's own
+            const char* font = r.playable && Lit(b) ? m.buttonOverFont.c_str() : m.buttonFont.c_str();
+            if (font[0]) Sprites.LoadFont(font);
+            Sprites.DrawString(b->xc, b->yc, Fit(r.name.c_str(), flags, 0.04f, b->width * 0.86f), text, flags,
+                               r.name.c_str());
+            if (font[0]) Sprites.LoadFont(remembered.c_str());
+        }
+        // the facts and the best score on the upper line, the description or
+        // the reason on the lower one
+        const float fx = m.GetTextX(facts.c_str()), bx = m.GetTextX(best.c_str());
+        float bestWidth = 0;
+        if (!r.best.empty()) {
+            const float bs = m.GetTextSize(best.c_str());
+            bestWidth = Sprites.TextWidth(bs, TEXT_AS_GIVEN, r.best.c_str());
+            Sprites.DrawString(bx, m.GetTextY(best.c_str()), bs, 0xFFFFFFFFu, TEXT_RIGHT | TEXT_AS_GIVEN,
+                               r.best.c_str());
+        }
+        float room = bx - bestWidth - kRowGap - fx;
+        FixedText<256> mark;
+        float markWidth = 0;
+        const float fs0 = m.GetTextSize(facts.c_str());
+        if (r.tight) {
+            mark.assign(" \xB7 ");
+            mark.append(Translated("tight").c_str());
+            markWidth = Sprites.TextWidth(fs0, TEXT_AS_GIVEN, mark.c_str());
+        }
+        const float fs = Fit(r.facts.c_str(), TEXT_AS_GIVEN, fs0, room - markWidth);
+        Sprites.DrawString(fx, m.GetTextY(facts.c_str()), fs, r.playable ? kFactsColour : kGreyed, TEXT_AS_GIVEN,
+                           r.facts.c_str());
+        if (r.tight)
+            Sprites.DrawString(fx + Sprites.TextWidth(fs, TEXT_AS_GIVEN, r.facts.c_str()), m.GetTextY(facts.c_str()),
+                               fs0, kTightColour, TEXT_AS_GIVEN, mark.c_str());
+        const float lx = m.GetTextX(line.c_str());
+        const float ls = Fit(r.line.c_str(), TEXT_AS_GIVEN, m.GetTextSize(line.c_str()), bx - lx);
+        Sprites.DrawString(lx, m.GetTextY(line.c_str()), ls, r.playable ? text : kProblemColour, TEXT_AS_GIVEN,
+                           r.line.c_str());
+    }
+    if (SelectPageCount() > 1) {
+        FixedText<32> page;
+        page.format("%d / %d", g_page + 1, SelectPageCount());
+        Sprites.DrawString(m.GetTextX("txtPage"), m.GetTextY("txtPage"), m.GetTextSize("txtPage"), 0xFFFFFFFFu,
+                           TEXT_CENTRE | TEXT_AS_GIVEN, page.c_str());
+    }
+}
