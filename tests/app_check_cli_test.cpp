@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "support/campaigns.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 
@@ -59,9 +60,10 @@ TEST_F(CheckCli, NamesTheLevelThatCannotBeFinishedAndWhy) {
           "1 level cannot be finished; 1 error(s), 0 warning(s)\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_TRUE(r.err.empty()) << r.err;
-    // a report writes nothing into the folder it runs in
+    // a report writes nothing into the folder it runs in (not even the log)
     EXPECT_FALSE(dir_.Exists("config.ini"));
     EXPECT_FALSE(dir_.Exists("scores.ini"));
+    EXPECT_FALSE(dir_.Exists("applog.htm"));
 }
 
 // The shipped campaign: every level can be finished; the textures are found
@@ -95,6 +97,72 @@ TEST_F(CheckCli, ErrorsOfTheFileAndOfTheCommandLine) {
     const Outcome both = Quorvale("--check odd.dat --replay x.qvr");
     EXPECT_EQ(both.exitCode, 2);
     EXPECT_NE(both.err.find("--check goes alone"), std::string::npos) << both.err;
+}
+
+std::string Fixture(const std::string& name) {
+    FILE* f = std::fopen((kFixtures + name).c_str(), "rb");
+    std::string s;
+    char buf[4096];
+    size_t n;
+    while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    if (f) std::fclose(f);
+    return s;
+}
+
+// A campaign's folder or zip: what it is, then its levels, read from it; one
+// that cannot be read is refused with the reason. Nothing is written where
+// it runs, not even the log (it used to append the loader's warnings to
+// applog.htm).
+TEST_F(CheckCli, ACampaignFolderOrZipIsCheckedWholeAndNothingIsWritten) {
+    ASSERT_TRUE(qvtest::WriteCampaignFolder(dir_.File("camps/rings"), "rings", "Rings", qvtest::FairMission()));
+    ASSERT_TRUE(qvtest::WriteCampaignZip(dir_.File("camps/rings.zip"), "rings", "Rings", qvtest::FairMission(), "rings"));
+    ASSERT_TRUE(qvtest::WriteCampaignFolder(dir_.File("camps/snake"), "snake", "Snake", Fixture("snake.dat")));
+    ASSERT_TRUE(qvtest::WriteCampaignFolder(dir_.File("camps/none"), "none", "None", ""));
+    ASSERT_TRUE(qvtest::WriteZip(dir_.File("camps/bomb.zip"), {{"campaign.ini", qvtest::CampaignIniText("b", "B")},
+                                                               {"big.bmp", std::string(4 << 20, '\0')}}));
+    ASSERT_TRUE(qvtest::WriteZip(dir_.File("camps/link.zip"), {{"campaign.ini", qvtest::CampaignIniText("l", "L")},
+                                                               {"Graphics/sky.bmp", "/etc/passwd", 0120777}}));
+    ASSERT_TRUE(dir_.Write("camps/badid/campaign.ini", "[Campaign]\r\nId=../up\r\nName=X\r\n"));
+    struct Case {
+        const char* path;
+        int exitCode;
+        const char* out;  // part of the report
+        const char* err;  // part of standard error
+    } cases[] = {
+        {"camps/rings", 0, "campaign \"Rings\" (id rings, version 1, by A Tester)", ""},
+        {"camps/rings.zip", 0, "rings.zip/mission.dat: 2 levels", ""},
+        {"camps/snake", 1, "level 1: cannot be finished: an enemy on the only way", ""},
+        {"camps/none", 2, "", "the campaign has no mission.dat"},
+        {"camps/bomb.zip", 2, "", "a zip bomb: big.bmp"},
+        {"camps/link.zip", 2, "", "the zip holds a link: Graphics/sky.bmp"},
+        {"camps/badid", 2, "", "campaign.ini's Id is not one a campaign can have: ../up"},
+        {"camps/missing.zip", 2, "", "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome r = Quorvale(std::string("--check ") + c.path);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(dir_.Exists("applog.htm"));
+    EXPECT_FALSE(dir_.Exists("config.ini"));
+    EXPECT_FALSE(dir_.Exists("campaign-scores"));
+}
+
+// --campaign plays a campaign at once; one that cannot be played is refused
+// before a window opens, and the option goes alone with --check and --replay.
+TEST_F(CheckCli, CampaignOptionRefusesWhatCannotBePlayed) {
+    ASSERT_TRUE(qvtest::WriteCampaignFolder(dir_.File("snake"), "snake", "Snake", Fixture("snake.dat")));
+    const Outcome r = Quorvale("--campaign snake");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("the campaign cannot be played: level 1 cannot be finished"), std::string::npos) << r.err;
+    const Outcome both = Quorvale("--campaign snake --replay x.qvr");
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_NE(both.err.find("one at a time"), std::string::npos) << both.err;
+    const Outcome check = Quorvale("--campaign snake --check snake");
+    EXPECT_EQ(check.exitCode, 2);
+    EXPECT_NE(check.err.find("--check goes alone"), std::string::npos) << check.err;
 }
 
 // --check and --campaign each take a path (a mission file, or a campaign's

@@ -225,5 +225,8 @@ void DrawCampaignHint() {
     float size = 0.034f;
     const float w = Sprites.TextWidth(size, TEXT_AS_GIVEN, text.c_str());
     if (w > 0.9f) size *= 0.9f / w;
+    // a dark copy under it keeps it readable on any floor
+    Sprites.DrawString(0.5f + 0.002f, 0.84f + 0.003f, size, ((a * 3 / 4) << 24) | 0x00101018u,
+                       TEXT_CENTRE | TEXT_AS_GIVEN, text.c_str());
     Sprites.DrawString(0.5f, 0.84f, size, (a << 24) | 0x00FFE080u, TEXT_CENTRE | TEXT_AS_GIVEN, text.c_str());
 }

@@ -77,64 +77,62 @@ FixedText<256> ReasonOfLevel(CampaignLevelReason r) {
     }
 }
 
-// Why an installed campaign cannot be played, in the player's language.
-FixedText<256> ProblemText(const Campaign& c) {
-    const FixedText<256> detail = CampaignText(c.detail);
-    ComposedText t;
+// The name a detail gives, without what follows it in brackets ("a.bmp
+// (100 KB to 100 MB)").
+std::string NameOfDetail(const std::string& detail) {
+    const size_t cut = detail.find(" (");
+    return cut == std::string::npos ? detail : detail.substr(0, cut);
+}
+
+// Why an installed campaign cannot be played, in the player's language: a
+// headline, and what it concerns (a file in it, a level's reason, the
+// campaign's own file name).
+void ProblemText(const Campaign& c, FixedText<256>& headline, FixedText<256>& detail) {
+    const char* key = "It cannot be read.";
+    std::string what = c.fileName;
     switch (c.problem) {
     case CampaignProblem::Unreadable:
         switch (c.fault) {
-        case plat::CampaignFault::NotAZip: t = ComposeText("It is not a zip file that can be read."); break;
-        case plat::CampaignFault::TooLarge: t = ComposeText("The zip file is too large."); break;
-        case plat::CampaignFault::TooManyFiles: t = ComposeText("It holds too many files."); break;
-        case plat::CampaignFault::FileTooLarge:
-            t = ComposeText("A file in it is too large: %1", {detail.c_str()});
-            break;
-        case plat::CampaignFault::TooMuchInAll: t = ComposeText("Its files unpack to far too much."); break;
-        case plat::CampaignFault::Bomb:
-            t = ComposeText("A zip bomb: %1 unpacks to far more than it holds.", {detail.c_str()});
-            break;
-        case plat::CampaignFault::NameOutside:
-            t = ComposeText("A name in it leads out of it: %1", {detail.c_str()});
-            break;
-        case plat::CampaignFault::BadName: t = ComposeText("A name in it is no file name: %1", {detail.c_str()}); break;
-        case plat::CampaignFault::Link: t = ComposeText("The zip holds a link: %1", {detail.c_str()}); break;
-        case plat::CampaignFault::LinkOutside:
-            t = ComposeText("A link in it leads out of it: %1", {detail.c_str()});
-            break;
+        case plat::CampaignFault::NotAZip: key = "It is not a zip file that can be read."; break;
+        case plat::CampaignFault::TooLarge: key = "The zip file is too large."; break;
+        case plat::CampaignFault::TooManyFiles: key = "It holds too many files."; break;
+        case plat::CampaignFault::FileTooLarge: key = "A file in it is too large:"; what = NameOfDetail(c.detail); break;
+        case plat::CampaignFault::TooMuchInAll: key = "Its files unpack to far too much."; break;
+        case plat::CampaignFault::Bomb: key = "A zip bomb, far too large unpacked:"; what = NameOfDetail(c.detail); break;
+        case plat::CampaignFault::NameOutside: key = "A name in it leads out of it:"; what = c.detail; break;
+        case plat::CampaignFault::BadName: key = "A name in it is no file name:"; what = c.detail; break;
+        case plat::CampaignFault::Link: key = "The zip holds a link:"; what = c.detail; break;
+        case plat::CampaignFault::LinkOutside: key = "A link in it leads out of it:"; what = c.detail; break;
         case plat::CampaignFault::NotAFile:
-            t = ComposeText("It holds something that is no file: %1", {detail.c_str()});
+            key = "It holds something that is no file:";
+            what = NameOfDetail(c.detail);
             break;
-        case plat::CampaignFault::Encrypted:
-            t = ComposeText("It holds an encrypted file: %1", {detail.c_str()});
-            break;
-        case plat::CampaignFault::Damaged: t = ComposeText("A file in it is damaged: %1", {detail.c_str()}); break;
-        default: t = ComposeText("It cannot be read."); break;
+        case plat::CampaignFault::Encrypted: key = "It holds an encrypted file:"; what = c.detail; break;
+        case plat::CampaignFault::Damaged: key = "A file in it is damaged:"; what = NameOfDetail(c.detail); break;
+        default: break;
         }
         break;
-    case CampaignProblem::NoIni: t = ComposeText("It has no campaign.ini."); break;
+    case CampaignProblem::NoIni: key = "It has no campaign.ini."; break;
     case CampaignProblem::BadIni:
-        if (c.iniFault == formats::CampaignIniFault::BadId)
-            t = ComposeText("Its campaign.ini gives an id that cannot be used: %1", {detail.c_str()});
-        else if (c.iniFault == formats::CampaignIniFault::TooLarge)
-            t = ComposeText("Its campaign.ini is too large.");
-        else
-            t = ComposeText("Its campaign.ini gives no id or no name.");
+        if (c.iniFault == formats::CampaignIniFault::BadId) {
+            key = "Its campaign.ini gives an id that cannot be used:";
+            what = c.detail;
+        } else {
+            key = c.iniFault == formats::CampaignIniFault::TooLarge ? "Its campaign.ini is too large."
+                                                                    : "Its campaign.ini gives no id or no name.";
+        }
         break;
-    case CampaignProblem::NoMission: t = ComposeText("It has no mission.dat."); break;
-    case CampaignProblem::BadMission: t = ComposeText("Its levels cannot be read."); break;
+    case CampaignProblem::NoMission: key = "It has no mission.dat."; break;
+    case CampaignProblem::BadMission: key = "Its levels cannot be read."; break;
     case CampaignProblem::CannotBeFinished:
-        t = ComposeText("Level %1 cannot be finished: %2",
-                        {NumberText(c.verdictLevel).c_str(), ReasonOfLevel(c.verdictReason).c_str()});
-        break;
-    case CampaignProblem::SameId:
-        t = ComposeText("Another campaign has its id: %1", {CampaignText(c.detail).c_str()});
-        break;
+        headline.assign(ComposeText("Level %1 cannot be finished:", {NumberText(c.verdictLevel).c_str()}).c_str());
+        detail = ReasonOfLevel(c.verdictReason);
+        return;
+    case CampaignProblem::SameId: key = "Another campaign has its id:"; what = c.detail; break;
     case CampaignProblem::None: break;
     }
-    FixedText<256> out;
-    out.assign(t.c_str());
-    return out;
+    headline = Translated(key);
+    detail = CampaignText(what);
 }
 
 int FocusOf(const MenuButton* b) { return b ? static_cast<int>(b - MenuSelectGame.buttons.data()) : kNoFocus; }
@@ -187,8 +185,7 @@ SelectRow SelectRowAt(int row) {
     r.tight = r.playable && c.verdict == LevelVerdict::Tight;
     r.name = CampaignShownName(c);
     if (!r.playable) {
-        r.facts = CampaignText(c.fileName);
-        r.line = ProblemText(c);
+        ProblemText(c, r.facts, r.line);
         return r;
     }
     const std::string author = c.ini.author.empty() ? std::string("?") : c.ini.author;
@@ -304,14 +301,14 @@ void DrawSelectScreen() {
             markWidth = Sprites.TextWidth(fs0, TEXT_AS_GIVEN, mark.c_str());
         }
         const float fs = Fit(r.facts.c_str(), TEXT_AS_GIVEN, fs0, room - markWidth);
-        Sprites.DrawString(fx, m.GetTextY(facts.c_str()), fs, r.playable ? kFactsColour : kGreyed, TEXT_AS_GIVEN,
-                           r.facts.c_str());
+        Sprites.DrawString(fx, m.GetTextY(facts.c_str()), fs, r.playable ? kFactsColour : kProblemColour,
+                           TEXT_AS_GIVEN, r.facts.c_str());
         if (r.tight)
             Sprites.DrawString(fx + Sprites.TextWidth(fs, TEXT_AS_GIVEN, r.facts.c_str()), m.GetTextY(facts.c_str()),
                                fs0, kTightColour, TEXT_AS_GIVEN, mark.c_str());
         const float lx = m.GetTextX(line.c_str());
         const float ls = Fit(r.line.c_str(), TEXT_AS_GIVEN, m.GetTextSize(line.c_str()), bx - lx);
-        Sprites.DrawString(lx, m.GetTextY(line.c_str()), ls, r.playable ? text : kProblemColour, TEXT_AS_GIVEN,
+        Sprites.DrawString(lx, m.GetTextY(line.c_str()), ls, r.playable ? text : kGreyed, TEXT_AS_GIVEN,
                            r.line.c_str());
     }
     if (SelectPageCount() > 1) {
@@ -320,4 +317,46 @@ void DrawSelectScreen() {
         Sprites.DrawString(m.GetTextX("txtPage"), m.GetTextY("txtPage"), m.GetTextSize("txtPage"), 0xFFFFFFFFu,
                            TEXT_CENTRE | TEXT_AS_GIVEN, page.c_str());
     }
+}
+
+std::vector<const char*> CampaignScreenTexts() {
+    return {"CampaignFacts",
+            "Best: %1",
+            "No score yet",
+            "tight",
+            "It is not a zip file that can be read.",
+            "The zip file is too large.",
+            "It holds too many files.",
+            "A file in it is too large:",
+            "Its files unpack to far too much.",
+            "A zip bomb, far too large unpacked:",
+            "A name in it leads out of it:",
+            "A name in it is no file name:",
+            "The zip holds a link:",
+            "A link in it leads out of it:",
+            "It holds something that is no file:",
+            "It holds an encrypted file:",
+            "A file in it is damaged:",
+            "It cannot be read.",
+            "It has no campaign.ini.",
+            "Its campaign.ini gives an id that cannot be used:",
+            "Its campaign.ini is too large.",
+            "Its campaign.ini gives no id or no name.",
+            "It has no mission.dat.",
+            "Its levels cannot be read.",
+            "Level %1 cannot be finished:",
+            "the start is not on a path",
+            "some crystals cannot be reached",
+            "the time is too short for every crystal",
+            "a creature blocks the only way",
+            "the level is missing",
+            "the level cannot be played",
+            "Another campaign has its id:",
+            "This campaign cannot be played.",
+            "It has changed since the list was read.",
+            "Clear the high scores of this campaign?",
+            "The campaign of this saved game is not installed.",
+            "Install it again to go on with it.",
+            "The campaign of this saved game has changed.",
+            "Its levels are not the ones the game was saved in."};
 }

@@ -15,6 +15,7 @@
 // Page Up and Page Down.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/fixed_text.h"
 
@@ -46,3 +47,7 @@ struct SelectRow {
     FixedText<256> name, facts, best, line;
 };
 SelectRow SelectRowAt(int row);
+
+// Every language key the select screen and the players' campaigns' messages
+// draw (the translations must have each).
+std::vector<const char*> CampaignScreenTexts();

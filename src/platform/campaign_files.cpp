@@ -403,6 +403,7 @@ std::vector<std::string> CampaignFilesIn(const std::string& folder, bool (*match
         for (const std::string& o : out) known = known || SameNoCase(o, base);
         if (!known) out.push_back(base);
     }
+    std::sort(out.begin(), out.end());  // the same order whatever the zip's
     return out;
 }
 

@@ -106,7 +106,8 @@ bool ReadFromCampaign(const std::string& gamePath, std::vector<uint8_t>& out, si
                       std::string& why);
 bool CampaignHolds(const std::string& gamePath, bool& held);
 // The names of campaign files in `folder` (a game path, '/' between parts,
-// no trailing '/') matching `mask` (as ListFiles matches), for ListFiles.
+// no trailing '/') matching `mask` (as ListFiles matches), in byte order,
+// for ListFiles.
 std::vector<std::string> CampaignFilesIn(const std::string& folder, bool (*match)(const char*, const char*),
                                          const std::string& mask);
 

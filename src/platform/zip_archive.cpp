@@ -202,7 +202,7 @@ bool ZipArchive::OpenFile(const std::string& nativePath) {
         return Fail(ZipFault::TooManyFiles, std::to_string(entries) + ", more than " + std::to_string(kZipMaxEntries));
     }
     int error = 0;
-    zip_t* zip = zip_fdopen(fd, ZIP_CHECKCONS, &error);
+    zip_t* zip = zip_fdopen(fd, 0, &error);
     if (!zip) {
         ::close(fd);  // left to us on failure
         return Fail(ZipFault::NotAZip, LibzipError(error));
@@ -235,7 +235,7 @@ bool ZipArchive::OpenBytes(const uint8_t* data, size_t size) {
         zip_error_fini(&error);
         return Fail(ZipFault::NotAZip, why);
     }
-    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!zip) {
         const std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);
@@ -260,10 +260,15 @@ bool ZipArchive::CheckIndex() {
         zip_stat_init(&st);
         if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !st.name)
             return Fail(ZipFault::NotAZip, "an entry without a name");
+        // the name as libzip reads it (CP437 names turned into UTF-8), and its
+        // bytes as stored: both must be a name inside (a control byte is
+        // one whatever the guess makes of it)
         const std::string raw = st.name;
+        const char* stored = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         const bool folder = !raw.empty() && (raw.back() == '/' || raw.back() == '\\');
-        std::string clean;
-        const ZipFault nameFault = CheckInsideName(raw, clean);
+        std::string clean, asStored;
+        ZipFault nameFault = stored ? CheckInsideName(stored, asStored) : ZipFault::BadName;
+        if (nameFault == ZipFault::None) nameFault = CheckInsideName(raw, clean);
         if (nameFault != ZipFault::None) return Fail(nameFault, raw);
         // what kind of entry: a link never, only files and folders
         zip_uint8_t system = 0;

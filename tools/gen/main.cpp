@@ -1,6 +1,6 @@
 // qv_datagen: writes the generated part of the game's data set.
 //   qv_datagen <game folder> <data folder> <font folder> [part ...]
-// Parts: font textures menu meshes sounds music soundfont (all when none is named).
+// Parts: font textures menu meshes sounds music soundfont campaigns (all when none is named).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     } parts[] = {{"font", gen::MakeFontAndLanguage}, {"textures", gen::MakeTextures},
                  {"menu", gen::MakeMenuArt},         {"meshes", gen::MakeMeshes},
                  {"sounds", gen::MakeSounds},        {"music", gen::MakeMusic},
-                 {"soundfont", gen::MakeSoundfont}};
+                 {"soundfont", gen::MakeSoundfont}, {"campaigns", gen::MakeSampleCampaigns}};
     bool ok = true;
     for (const Part& part : parts) {
         bool wanted = argc == 4;

@@ -87,6 +87,14 @@ bool WriteWav(const std::string& path, const Sound& snd) {
 
 }  // namespace
 
+bool MakeCampaignSounds(const std::string& lantern) {
+    // Lantern Lane's crystal: a soft glass chime, lower than the game's ding
+    Sound s(0.4f);
+    s.tone(0, 0.4f, Midi(79), Midi(79), 0.45f, 0, 0.003f, 8);
+    s.tone(0.05f, 0.3f, Midi(86), Midi(86), 0.22f, 0, 0.003f, 11);
+    return WriteWav(lantern + "/Sound/collect.wav", s);
+}
+
 bool MakeSounds(const Paths& p) {
     const std::string d = p.out + "/Sound/";
     bool ok = true;

@@ -167,6 +167,17 @@ Image AtlasImage() {
     return img;
 }
 
+bool MakeCampaignPictures(const std::string& lantern, const std::string& moss) {
+    bool ok = true;
+    // Lantern Lane's own evening sky, in place of the game's dusk: deep blue
+    // with the warm light of lanterns low in it
+    ok &= WriteBmp(lantern + "/Graphics/sky_dusk.bmp", Backdrop(rgb(0x050B26), rgb(0x173A6E), rgb(0xFFB347), 71, 70));
+    // Moss Garden's floor, a name of its own, and its hedges dressed in moss
+    ok &= WriteBmp(moss + "/Graphics/slab_moss.bmp", Tile(rgb(0x6E9A3C), rgb(0x4E7A2A), 0.22f, 0.05f, 73));
+    ok &= WriteBmp(moss + "/Graphics/block_hedge.bmp", Tile(rgb(0x3F7A32), rgb(0x5E8C2E), 0.40f, 0.12f, 79));
+    return ok;
+}
+
 bool MakeTextures(const Paths& p) {
     const std::string g = p.out + "/Graphics/";
     bool ok = true;
