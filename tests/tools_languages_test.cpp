@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/replay_screen.h"
+#include "app/select_screen.h"
 #include "core/settings.h"
 #include "core/shell.h"
 #include "gfx/device.h"
@@ -135,6 +136,7 @@ TEST_F(Languages, EightLanguagesWithATextForEveryKey) {
     // the game's own language lists every key the menus and the code draw
     for (const char* k : kCodeKeys) EXPECT_TRUE(keys.count(k)) << "no key '" << k << "'";
     for (const char* k : ReplayScreenTexts()) EXPECT_TRUE(keys.count(k)) << "no key '" << k << "'";
+    for (const char* k : CampaignScreenTexts()) EXPECT_TRUE(keys.count(k)) << "no key '" << k << "'";
     for (const std::string& f : plat::ListFiles((kGame + "/menu-*.xml").c_str())) {
         CMenu m;
         ASSERT_TRUE(m.Load((kGame + "/" + f).c_str())) << f;

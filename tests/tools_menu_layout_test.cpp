@@ -71,6 +71,17 @@ const AnchorValues kAnchors[] = {
     {"menu-ingame.xml", "txtShield", TEXT_CENTRE, {"Shield"}},
     {"menu-ingame.xml", "txtShieldNum", TEXT_CENTRE, {"25.0"}},
     {"menu-ingame.xml", "txtFps", TEXT_RIGHT, {"FPS: 999"}},
+    // the select screen's rows: the pictures, the best score, the shipped
+    // campaigns' descriptions (a player's campaign's own texts are fitted to
+    // their room when drawn)
+    {"menu-selectgame.xml", "txtRowPic1", TEXT_CENTRE, {"Graphics\\menu\\pic_enemy1.tga"}},
+    {"menu-selectgame.xml", "txtRowPic4", TEXT_CENTRE, {"Graphics\\menu\\pic_crystal.tga"}},
+    {"menu-selectgame.xml", "txtRowBest1", TEXT_RIGHT, {"No score yet", "Best: %1"}},
+    {"menu-selectgame.xml", "txtRowBest5", TEXT_RIGHT, {"No score yet", "Best: %1"}},
+    {"menu-selectgame.xml", "txtRowLine1", 0, {"slow creatures, plenty of bonuses"}},
+    {"menu-selectgame.xml", "txtRowLine2", 0, {"quick wanderers, ghosts, a hunter"}},
+    {"menu-selectgame.xml", "txtRowLine3", 0, {"tight mazes, bridges, every creature"}},
+    {"menu-selectgame.xml", "txtPage", TEXT_CENTRE, {"10 / 20"}},
 };
 
 // Labels the screens draw on buttons of their own (whose text is empty in the
@@ -84,6 +95,10 @@ struct ButtonLabel {
 };
 const ButtonLabel kButtonLabels[] = {
     {"menu-highscores.xml", "btnWatch", "Watch", 0.75f},  // the replay screen's DrawWatchLabels
+    // the select screen's rows: the shipped campaigns' names (DrawSelectScreen)
+    {"menu-selectgame.xml", "btnRow", "Baby Trip", 0.04f / 0.066f},
+    {"menu-selectgame.xml", "btnRow", "Nice Journey", 0.04f / 0.066f},
+    {"menu-selectgame.xml", "btnRow", "Big Adventure", 0.04f / 0.066f},
 };
 
 constexpr float kGap = 0.004f;        // between two elements: at least 3 pixels across
@@ -258,33 +273,35 @@ protected:
                 boxes.push_back(Rect(b.xc, b.yc, w, h, name, element));
                 boxes.back().button = b.name.c_str();
             }
-            std::string text = b.text.c_str();
+            // its own label, or the ones the screen draws on it (each measured)
+            std::vector<std::pair<std::string, float>> labels;
+            if (!b.text.empty()) labels.push_back({b.text.c_str(), size});
             for (const ButtonLabel& l : kButtonLabels)
-                if (!std::strcmp(l.menu, file) && std::string(b.name.c_str()).rfind(l.namePrefix, 0) == 0) {
-                    text = l.text;
-                    size = b.height * l.heightShare;
+                if (!std::strcmp(l.menu, file) && std::string(b.name.c_str()).rfind(l.namePrefix, 0) == 0)
+                    labels.push_back({l.text, b.height * l.heightShare});
+            for (const auto& [text, labelSize] : labels) {
+                size = labelSize;
+                const bool left = !std::strcmp(b.align.c_str(), "left"), right = !std::strcmp(b.align.c_str(), "right");
+                uint32_t flags = left ? 0 : right ? TEXT_RIGHT : TEXT_CENTRE;
+                if (!std::strcmp(b.stretch.c_str(), "no")) flags |= TEXT_PIXEL_EXACT;
+                const float x = left ? b.xc + w : right ? b.xc - w : b.xc;
+                Box label = TextBox(x, b.yc, size ? size : kLabelSize, flags, text, m.buttonFont.c_str(),
+                                    "label of " + name, element);
+                label.button = b.name.c_str();
+                if (left || right) {
+                    label.element = ++element;  // beside its button: an element of its own
+                    boxes.push_back(label);
+                    continue;
                 }
-            if (text.empty()) continue;
-            const bool left = !std::strcmp(b.align.c_str(), "left"), right = !std::strcmp(b.align.c_str(), "right");
-            uint32_t flags = left ? 0 : right ? TEXT_RIGHT : TEXT_CENTRE;
-            if (!std::strcmp(b.stretch.c_str(), "no")) flags |= TEXT_PIXEL_EXACT;
-            const float x = left ? b.xc + w : right ? b.xc - w : b.xc;
-            Box label = TextBox(x, b.yc, size ? size : kLabelSize, flags, text, m.buttonFont.c_str(),
-                                "label of " + name, element);
-            label.button = b.name.c_str();
-            if (left || right) {
-                label.element = ++element;  // beside its button: an element of its own
-                boxes.push_back(label);
-                continue;
-            }
-            // on the button: clear of its rounded ends and rim
-            const float pad = 0.45f * h;
-            const Box room{b.xc - w / 2 + pad, b.yc - h / 2, b.xc + w / 2 - pad, b.yc + h / 2, "", element};
-            if (!Inside(label, room) || size > h) {
-                char buf[120];
-                std::snprintf(buf, sizeof buf, " is %.3f wide; its button has room for %.3f", label.x1 - label.x0,
-                              room.x1 - room.x0);
-                faults.push_back(where + Describe(label) + buf);
+                // on the button: clear of its rounded ends and rim
+                const float pad = 0.45f * h;
+                const Box room{b.xc - w / 2 + pad, b.yc - h / 2, b.xc + w / 2 - pad, b.yc + h / 2, "", element};
+                if (!Inside(label, room) || size > h) {
+                    char buf[120];
+                    std::snprintf(buf, sizeof buf, " is %.3f wide; its button has room for %.3f", label.x1 - label.x0,
+                                  room.x1 - room.x0);
+                    faults.push_back(where + Describe(label) + buf);
+                }
             }
         }
         for (int i = 0; i < m.sliderCount; ++i, ++element) {

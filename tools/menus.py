@@ -122,10 +122,10 @@ def select_game():
     y = 0.31
     for n in range(1, 6):
         m.anchor("txtRowPic%d" % n, 0.15, y, 0.075)
-        m.button("btnRow%d" % n, "", actions[n - 1], 0.335, y, w=0.27, h=0.066)
-        m.anchor("txtRowFacts%d" % n, 0.495, y - 0.021, 0.03, align="left")
+        m.button("btnRow%d" % n, "", actions[n - 1], 0.355, y, w=0.3, h=0.066)
+        m.anchor("txtRowFacts%d" % n, 0.52, y - 0.021, 0.03, align="left")
         m.anchor("txtRowBest%d" % n, 0.885, y - 0.021, 0.028, align="right")
-        m.anchor("txtRowLine%d" % n, 0.495, y + 0.021, 0.026, align="left")
+        m.anchor("txtRowLine%d" % n, 0.52, y + 0.021, 0.026, align="left")
         y += 0.095
     # the pages, when the campaigns do not fit on one
     m.arrow("btnPagePrevious", "procPagePrevious", False, 0.41, 0.772, w=0.045, h=0.06)

@@ -277,35 +277,35 @@ void DrawSelectScreen() {
             const uint32_t flags = TEXT_CENTRE | TEXT_AS_GIVEN;  // translated already, or the campaign's own
             const char* font = r.playable && Lit(b) ? m.buttonOverFont.c_str() : m.buttonFont.c_str();
             if (font[0]) Sprites.LoadFont(font);
-            Sprites.DrawString(b->xc, b->yc, Fit(r.name.c_str(), flags, 0.04f, b->width * 0.86f), text, flags,
-                               r.name.c_str());
+            // on the button's straight part, clear of its rounded ends
+            Sprites.DrawString(b->xc, b->yc, Fit(r.name.c_str(), flags, 0.04f, b->width - 0.9f * b->height), text,
+                               flags, r.name.c_str());
             if (font[0]) Sprites.LoadFont(remembered.c_str());
         }
         // the facts and the best score on the upper line, the description or
-        // the reason on the lower one
+        // the reason on the lower one; when the upper line is too long for its
+        // room, its parts shrink alike
         const float fx = m.GetTextX(facts.c_str()), bx = m.GetTextX(best.c_str());
-        float bestWidth = 0;
-        if (!r.best.empty()) {
-            const float bs = m.GetTextSize(best.c_str());
-            bestWidth = Sprites.TextWidth(bs, TEXT_AS_GIVEN, r.best.c_str());
-            Sprites.DrawString(bx, m.GetTextY(best.c_str()), bs, 0xFFFFFFFFu, TEXT_RIGHT | TEXT_AS_GIVEN,
-                               r.best.c_str());
-        }
-        float room = bx - bestWidth - kRowGap - fx;
+        const float fs0 = m.GetTextSize(facts.c_str()), bs0 = m.GetTextSize(best.c_str());
         FixedText<256> mark;
-        float markWidth = 0;
-        const float fs0 = m.GetTextSize(facts.c_str());
         if (r.tight) {
             mark.assign(" \xB7 ");
             mark.append(Translated("tight").c_str());
-            markWidth = Sprites.TextWidth(fs0, TEXT_AS_GIVEN, mark.c_str());
         }
-        const float fs = Fit(r.facts.c_str(), TEXT_AS_GIVEN, fs0, room - markWidth);
-        Sprites.DrawString(fx, m.GetTextY(facts.c_str()), fs, r.playable ? kFactsColour : kProblemColour,
+        const float factsWidth = Sprites.TextWidth(fs0, TEXT_AS_GIVEN, r.facts.c_str());
+        const float markWidth = r.tight ? Sprites.TextWidth(fs0, TEXT_AS_GIVEN, mark.c_str()) : 0;
+        const float bestWidth = r.best.empty() ? 0 : Sprites.TextWidth(bs0, TEXT_AS_GIVEN, r.best.c_str());
+        const float room = bx - fx - (r.best.empty() ? 0 : kRowGap);
+        const float all = factsWidth + markWidth + bestWidth;
+        const float k = all > room && all > 0 ? room / all : 1;
+        if (!r.best.empty())
+            Sprites.DrawString(bx, m.GetTextY(best.c_str()), bs0 * k, 0xFFFFFFFFu, TEXT_RIGHT | TEXT_AS_GIVEN,
+                               r.best.c_str());
+        Sprites.DrawString(fx, m.GetTextY(facts.c_str()), fs0 * k, r.playable ? kFactsColour : kProblemColour,
                            TEXT_AS_GIVEN, r.facts.c_str());
         if (r.tight)
-            Sprites.DrawString(fx + Sprites.TextWidth(fs, TEXT_AS_GIVEN, r.facts.c_str()), m.GetTextY(facts.c_str()),
-                               fs0, kTightColour, TEXT_AS_GIVEN, mark.c_str());
+            Sprites.DrawString(fx + factsWidth * k, m.GetTextY(facts.c_str()), fs0 * k, kTightColour, TEXT_AS_GIVEN,
+                               mark.c_str());
         const float lx = m.GetTextX(line.c_str());
         const float ls = Fit(r.line.c_str(), TEXT_AS_GIVEN, m.GetTextSize(line.c_str()), bx - lx);
         Sprites.DrawString(lx, m.GetTextY(line.c_str()), ls, r.playable ? text : kGreyed, TEXT_AS_GIVEN,
