@@ -10,16 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/campaigns.h"
 #include "support/data_set.h"
 #include "support/own_display.h"
 #include "support/temp_dir.h"
@@ -77,7 +80,7 @@ protected:
                "Name=ENGLISH\r\n";
     }
 
-    void Start() {
+    void Start(const std::vector<std::string>& args = {}) {
         std::fflush(nullptr);
         game_ = ::fork();
         ASSERT_GE(game_, 0);
@@ -92,7 +95,10 @@ protected:
             ::unsetenv("WAYLAND_DISPLAY");
             ::unsetenv("SDL_VIDEODRIVER");
             std::string exe = kGameDir + "/quorvale";
-            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(exe.c_str(), argv.data());
             ::_exit(127);
         }
     }
@@ -483,3 +489,25 @@ TEST_F(UntrustedProcessTest, ADamagedMenuEndsTheStartNamingTheFile) {
 }
 
 }  // namespace
+
+// `quorvale --campaign PATH`: the campaign's first level at once, with its
+// files in use, wherever it lies; closing leaves it as it was.
+TEST_F(GameProcessTest, ACampaignGivenOnTheCommandLinePlaysAtOnce) {
+    const std::string ice = dir_.Read("Graphics/slab_ice.bmp");
+    ASSERT_TRUE(qvtest::WriteCampaignFolder(dir_.File("work/rings"), "rings", "Rings", qvtest::FairMission(),
+                                            {{"Graphics/slab_grass.bmp", ice}}));
+    Start({"--campaign", "work/rings"});
+    ASSERT_TRUE(WaitForLog("Campaign 'rings' (" + dir_.File("work/rings") + "): its files are in use"))
+        << dir_.Read("stderr.txt");
+    ASSERT_TRUE(WaitForLog("hud_bar.tga' ... OK")) << "the game did not start";
+    int status = EndWith(SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ExpectCleanEnd();
+    // the game wrote nothing into the campaign
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.File("work/rings")))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Graphics", "campaign.ini", "mission.dat", "slab_grass.bmp"}));
+}

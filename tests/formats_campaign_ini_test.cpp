@@ -115,6 +115,36 @@ TEST(CampaignIni, TextsAreUtf8CutAtALetterAndFreeOfControlCharacters) {
     EXPECT_EQ(formats::CampaignUtf8("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC");
 }
 
+// What a campaign made in the game is saved as reads back as it was.
+TEST(CampaignIni, ItsTextReadsBackAsItWas) {
+    CampaignIni ini;
+    ini.id = "my-castle";
+    ini.version = "2";
+    ini.author = "Ann";
+    ini.common = {"", "Castle Keep", "Five levels; one keep", "Take the shield"};
+    ini.languages.push_back({"DEUTSCH", "Die alte Burg", "F\xC3\xBCnf Stufen", ""});
+    ini.languages.push_back({"RUSSKIY", "\xD0\x97\xD0\xB0\xD0\xBC\xD0\xBE\xD0\xBA", "", "\"quoted\""});
+    const std::string text = formats::CampaignIniText(ini);
+    CampaignIni back;
+    CampaignIniFault fault;
+    std::string detail;
+    ASSERT_TRUE(Parse(text, back, fault, detail)) << formats::CampaignIniFaultText(fault) << "\n" << text;
+    EXPECT_EQ(back.id, ini.id);
+    EXPECT_EQ(back.version, "2");
+    EXPECT_EQ(back.author, "Ann");
+    EXPECT_EQ(back.common.description, "Five levels; one keep");
+    ASSERT_EQ(back.languages.size(), 2u);
+    EXPECT_EQ(back.languages[0].name, "Die alte Burg");
+    EXPECT_EQ(back.languages[1].name, ini.languages[1].name);
+    // a value the reader would unquote keeps its letters but not the pair
+    EXPECT_EQ(back.languages[1].hint, "quoted\"");
+    // saved again, the same text: stable after the first save
+    const std::string again = formats::CampaignIniText(back);
+    CampaignIni third;
+    ASSERT_TRUE(Parse(again, third, fault, detail));
+    EXPECT_EQ(formats::CampaignIniText(third), again);
+}
+
 TEST(CampaignIni, IdsACampaignCanHave) {
     for (const char* good : {"a", "castle-keep", "v2.1_final", "9lives"}) EXPECT_TRUE(formats::ValidCampaignId(good)) << good;
     for (const char* bad : {"", "-a", "_a", ".a", "A", "a b", "a/b", "a\\b", "a:b", "caf\xC3\xA9"})

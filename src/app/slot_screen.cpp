@@ -172,8 +172,10 @@ void DrawSlotScreen() {
 
         const float timeX = m.GetTextX(timeAnchor.c_str());
         const float infoX = m.GetTextX(infoAnchor.c_str()), infoSize = m.GetTextSize(infoAnchor.c_str());
+        // composed from translated parts, and it may hold a campaign's own name:
+        // drawn as it stands (never taken for a key or an image's name)
         Sprites.DrawString(infoX, m.GetTextY(infoAnchor.c_str()), FittingSize(info, infoSize, timeX - infoX),
-                           kSlotDetail, 0, info);
+                           kSlotDetail, TEXT_AS_GIVEN, info);
         char when[64];
         DescribeSlotTime(i, when, sizeof when);
         if (when[0])

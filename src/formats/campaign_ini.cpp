@@ -203,6 +203,42 @@ bool ParseCampaignIni(const uint8_t* data, size_t size, CampaignIni& out, Campai
     return true;
 }
 
+namespace {
+
+// A value on one line, as the reader gives it back: no line end, no quotes
+// round it that the reader would take off, no blanks at its ends.
+std::string Line(const std::string& v) {
+    std::string out;
+    for (char c : v) out += (c == '\r' || c == '\n') ? ' ' : c;
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+    size_t from = 0;
+    while (from < out.size() && (out[from] == ' ' || out[from] == '\t')) ++from;
+    out.erase(0, from);
+    if (out.size() >= 2 && (out.front() == '"' || out.front() == '\'') && out.back() == out.front()) out[0] = ' ';
+    return out;
+}
+
+void PutTexts(std::string& out, const CampaignTexts& t) {
+    if (!t.name.empty()) out += "Name=" + Line(t.name) + "\r\n";
+    if (!t.description.empty()) out += "Description=" + Line(t.description) + "\r\n";
+    if (!t.hint.empty()) out += "Hint=" + Line(t.hint) + "\r\n";
+}
+
+}  // namespace
+
+std::string CampaignIniText(const CampaignIni& ini) {
+    std::string out = "; A campaign of Quorvale (UTF-8). Its Id stays the same in every version.\r\n[Campaign]\r\n";
+    out += "Id=" + Line(ini.id) + "\r\n";
+    if (!ini.version.empty()) out += "Version=" + Line(ini.version) + "\r\n";
+    if (!ini.author.empty()) out += "Author=" + Line(ini.author) + "\r\n";
+    PutTexts(out, ini.common);
+    for (const CampaignTexts& t : ini.languages) {
+        out += "\r\n[" + Line(t.language) + "]\r\n";
+        PutTexts(out, t);
+    }
+    return out;
+}
+
 std::string CampaignName(const CampaignIni& ini, const std::string& language) {
     return Pick(ini, language, &CampaignTexts::name);
 }

@@ -70,6 +70,12 @@ std::string CampaignName(const CampaignIni& ini, const std::string& language);
 std::string CampaignDescription(const CampaignIni& ini, const std::string& language);
 std::string CampaignHint(const CampaignIni& ini, const std::string& language);
 
+// campaign.ini's text for a campaign (CRLF lines, UTF-8): what a campaign
+// made in the game is saved as. ParseCampaignIni reads it back as it was
+// (texts already within their bounds); characters that would end a line or
+// start a comment are written as blanks.
+std::string CampaignIniText(const CampaignIni& ini);
+
 // Whether an id may name a campaign (as ParseCampaignIni keeps it: lower case).
 bool ValidCampaignId(const std::string& id);
 

@@ -21,7 +21,9 @@ for f in language.ini sound.ini config.ini quorvale.png mission1.dat mission2.da
          menu-main.xml menu-options.xml menu-selectgame.xml menu-highscores.xml menu-pause.xml \
          menu-ingame.xml menu-instructions.xml menu-instructions2.xml menu-instructions3.xml \
          menu-load.xml menu-save.xml Graphics/font01.tga Graphics/menu/loading.bmp Graphics/bonus_1.x \
-         Sound/music_1.mid Sound/menu_click.wav; do
+         Sound/music_1.mid Sound/menu_click.wav \
+         campaigns/lantern-lane/campaign.ini campaigns/lantern-lane/mission.dat \
+         campaigns/lantern-lane/Graphics/sky_dusk.bmp campaigns/moss-garden.zip; do
   [ -f "$data/$f" ] || fail "the data set lacks $f"
 done
 for f in scores.ini games.dat applog.htm quorvale; do
@@ -79,7 +81,8 @@ done
 # it tells the game as it is: the keys and the pad in the menus, the options'
 # language row, the replays (not "menus work with the mouse", nor a language
 # set by editing config.ini)
-for s in 'MENUS' 'Shift+Tab' 'Gamepad' 'Language' 'REPLAYS' 'Watch' 'Start on a gamepad'; do
+for s in 'MENUS' 'Shift+Tab' 'Gamepad' 'Language' 'REPLAYS' 'Watch' 'Start on a gamepad' 'CAMPAIGNS' \
+         '--campaign' 'campaign.ini'; do
   printf '%s' "$page" | grep -qF -- "$s" || fail "the man page lacks $s"
 done
 for s in 'The menus work with the mouse.' 'to play in German'; do
