@@ -12,7 +12,7 @@
 #include "gfx/textures.h"
 #include "platform/files.h"
 #include "platform/window.h"
-#include "ui/code_pages.h"
+#include "formats/code_pages.h"
 #include "ui/number_text.h"
 
 CSpriteManager Sprites;
