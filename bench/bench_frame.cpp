@@ -29,6 +29,7 @@
 #include "audio/midi.h"
 #include "core/shell.h"
 #include "core/utility.h"
+#include "fixtures/scene/fixed_scene.h"
 #include "game/enemies.h"
 #include "game/pickups.h"
 #include "game/player.h"
@@ -132,36 +133,6 @@ bool ResizeWindow(Device* device, int w, int h) {
         plat::PumpEvents();
     }
     return dw == w && dh == h;
-}
-
-// A fixed scene of the level for comparing pictures between builds: the
-// intro over, one enemy of each kind, a bonus of each kind, the shield on.
-void SetUpFixedScene() {
-    SceneBrightness = 1;
-    CameraLift = 0;
-    Player.height = StandHeight;
-    ShieldStart = 0;
-    ShieldDuration = 10;
-    LevelTime = 1;
-    int made = 0;
-    for (uint32_t i = 0; i < PickupCount && made < 10; i += 7, ++made) {
-        Pickup& p = Pickups[i];
-        if (made < 5) {
-            Actor& e = Enemies[made];
-            e = Actor{};
-            e.type = made + 1;
-            e.presence = 1;
-            BoardPoint c = CellCentre(p.column, p.row);
-            e.x = c.x;
-            e.y = c.y;
-            e.height = StandHeight;
-            e.angle = 0.7f * made;
-            EnemyCount = made + 1;
-        } else {
-            p.kind = made - 3;  // points, lives, time, shield, freeze
-            p.height = StandHeight;
-        }
-    }
 }
 
 bool WritePpm(const std::string& path, const Image& img) {

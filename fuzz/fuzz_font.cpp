@@ -11,7 +11,7 @@
 #include "fixtures/ui/test_env.h"
 #include "fuzz_support.h"
 #include "gfx/device_record.h"
-#include "ui/code_pages.h"
+#include "formats/code_pages.h"
 #include "ui/language_choice.h"
 #include "ui/sprite_manager.h"
 #include "ui/texts.h"

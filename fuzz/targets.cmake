@@ -22,7 +22,7 @@ set(QV_FUZZ_TARGETS
   play_url qv_platform
   config_numbers qv_core
   replay_file qv_all
-  soundfont qv_sound
+  soundfont qv_formats
   campaign qv_platform)
 
 # The pairs taken apart once: QV_FUZZ_NAMES, and QV_FUZZ_LIB_<name> for each.

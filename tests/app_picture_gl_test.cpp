@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "core/shell.h"
 #include "core/utility.h"
+#include "fixtures/scene/fixed_scene.h"
 #include "game/enemies.h"
 #include "game/pickups.h"
 #include "game/player.h"
@@ -120,36 +121,6 @@ bool SameColours(const Image& a, const Image& b) {
         for (int x = 0; x < a.width; ++x)
             if (RgbAt(a, x, y) != RgbAt(b, x, y)) return false;
     return true;
-}
-
-// A fixed scene of level 1 (as bench_frame's picture dump has it): the
-// intro over, enemies of each kind, a bonus of each kind, the shield on.
-void SetUpFixedScene() {
-    SceneBrightness = 1;
-    CameraLift = 0;
-    Player.height = StandHeight;
-    ShieldStart = 0;
-    ShieldDuration = 10;
-    LevelTime = 1;
-    int made = 0;
-    for (uint32_t i = 0; i < PickupCount && made < 10; i += 7, ++made) {
-        Pickup& p = Pickups[i];
-        if (made < 5) {
-            Actor& e = Enemies[made];
-            e = Actor{};
-            e.type = made + 1;
-            e.presence = 1;
-            BoardPoint c = CellCentre(p.column, p.row);
-            e.x = c.x;
-            e.y = c.y;
-            e.height = StandHeight;
-            e.angle = 0.7f * made;
-            EnemyCount = made + 1;
-        } else {
-            p.kind = made - 3;
-            p.height = StandHeight;
-        }
-    }
 }
 
 class SharpPictureTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -390,3 +391,79 @@ TEST_F(ImageTest, BadFilesFail) {
 }
 
 }  // namespace
+
+// A sheet of cells kept only down to its rows in use: what is kept is the
+// top of the whole picture, pixel for pixel, in every row order and with RLE,
+// the rest of the file still checked; the alpha rule of a colour map looks
+// at every pixel, also those not kept; a height that is no whole number of
+// cells, or nothing to cut, keeps the whole picture.
+TEST_F(ImageTest, ASheetKeptDownToItsRowsInUseIsTheTopOfTheWholePicture) {
+    // 4 x 6 pixels, 3 rows of cells 2 pixels high; each pixel its own colour
+    auto pixels = [](Bytes& b, int bpp) {
+        for (int i = 0; i < 24; ++i) {
+            b.u8(10 * i).u8(255 - i).u8(i * 3);
+            if (bpp == 32) b.u8(i == 20 ? 0 : 200);
+        }
+    };
+    struct Case {
+        const char* rule;
+        Bytes file;
+        formats::SheetRows sheet;
+        int keptHeight, keptRows;
+    };
+    std::vector<Case> cases;
+    for (int desc : {0x08, 0x28, 0x38}) {  // bottom-up, top-down, top-down right-to-left
+        Bytes b = Tga(2, 0, 0, 0, 0, 4, 6, 32, desc);
+        pixels(b, 32);
+        cases.push_back({"true colour", b, {3, 1}, 2, 1});
+        cases.push_back({"two of three rows", b, {3, 2}, 4, 2});
+    }
+    {
+        Bytes b = Tga(10, 0, 0, 0, 0, 4, 6, 24, 0);  // RLE, bottom-up: raw packets of 4 pixels
+        for (int row = 0; row < 6; ++row) {
+            b.u8(0x03);
+            for (int k = 0; k < 4; ++k) b.u8(row * 40 + k).u8(7).u8(9);
+        }
+        cases.push_back({"RLE", b, {3, 1}, 2, 1});
+    }
+    {
+        Bytes b = Tga(2, 0, 0, 0, 0, 4, 6, 24, 0);
+        pixels(b, 24);
+        cases.push_back({"a height of no whole cells", b, {4, 1}, 6, 0});
+        cases.push_back({"every row in use", b, {3, 3}, 6, 0});
+        cases.push_back({"no sheet", b, {}, 6, 0});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const std::string path = Write("sheet.tga", c.file.b);
+        Image whole, kept;
+        ASSERT_TRUE(LoadImageFile(path.c_str(), whole));
+        ASSERT_TRUE(LoadImageFile(path.c_str(), kept, c.sheet));
+        EXPECT_EQ(kept.width, 4);
+        EXPECT_EQ(kept.height, c.keptHeight);
+        EXPECT_EQ(kept.keptRows, c.keptRows);
+        ASSERT_EQ(kept.bgra.size(), static_cast<size_t>(4 * c.keptHeight * 4));
+        EXPECT_TRUE(std::equal(kept.bgra.begin(), kept.bgra.end(), whole.bgra.begin())) << "the top of the picture";
+    }
+
+    // a truncated file is refused also when its missing part is below the rows kept
+    {
+        Bytes b = Tga(2, 0, 0, 0, 0, 4, 6, 24, 0x20);
+        pixels(b, 24);
+        b.b.resize(b.b.size() - 5);
+        Image img;
+        EXPECT_FALSE(LoadImageFile(Write("short.tga", b.b).c_str(), img, {3, 1}));
+    }
+    // a colour map of 32 bits with 0 alpha bits: opaque only when no pixel at
+    // all has alpha; here the one index with alpha is in a row not kept
+    {
+        Bytes b = Tga(1, 1, 0, 2, 32, 2, 4, 8, 0x20);
+        b.raw({1, 2, 3, 0, 4, 5, 6, 128});  // entry 0 no alpha, entry 1 alpha 128
+        b.raw({0, 0, 0, 0, 0, 0, 0, 1});    // top-down: the last pixel uses entry 1
+        Image whole, kept;
+        ASSERT_TRUE(LoadImageFile(Write("map.tga", b.b).c_str(), whole));
+        ASSERT_TRUE(LoadImageFile(Write("map.tga", b.b).c_str(), kept, {2, 1}));
+        EXPECT_EQ(Px(whole, 0, 0) >> 24, 0u) << "the map's alpha kept";
+        EXPECT_EQ(Px(kept, 0, 0), Px(whole, 0, 0)) << "the same rule for the rows kept";
+    }
+}

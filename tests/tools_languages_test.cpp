@@ -27,7 +27,7 @@
 #include "platform/profile.h"
 #include "platform/window_script.h"
 #include "support/temp_dir.h"
-#include "ui/code_pages.h"
+#include "formats/code_pages.h"
 #include "ui/language_choice.h"
 #include "ui/menu.h"
 #include "ui/plurals.h"

@@ -8,7 +8,7 @@
 
 #include "fixtures/ui/test_env.h"
 #include "gfx/device_record.h"
-#include "ui/code_pages.h"
+#include "formats/code_pages.h"
 #include "ui/language_choice.h"
 #include "ui/plurals.h"
 #include "ui/sprite_manager.h"

@@ -17,7 +17,7 @@
 #include "scene/hud.h"
 #include "scene/level_geometry.h"
 #include "scene/meshes.h"
-#include "ui/code_pages.h"
+#include "formats/code_pages.h"
 #include "ui/message_box.h"
 #include "ui/sprite_manager.h"
 
@@ -27,17 +27,6 @@ std::vector<Campaign> g_campaigns;
 
 // When the game of a player's campaign began (AppTime), for its hint.
 float g_hintFrom = -100;
-
-// The next code point of UTF-8 text (valid, as campaign.ini's texts are).
-uint32_t NextCodePoint(const std::string& s, size_t& i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-    if (i + n > s.size()) n = 1;
-    uint32_t u = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
-    for (size_t k = 1; k < n; ++k) u = (u << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-    i += n;
-    return u;
-}
 
 bool InGameScreen(ScreenId s) {
     return s == SCREEN_PLAYING || s == SCREEN_PAUSE || s == SCREEN_SLOTS || s == SCREEN_GAME_END;
@@ -136,7 +125,11 @@ FixedText<256> CampaignText(const std::string& utf8) {
     const int page = Sprites.codePage;
     std::string bytes;
     for (size_t i = 0; i < utf8.size() && bytes.size() < 255;) {
-        const uint32_t u = NextCodePoint(utf8, i);
+        uint32_t u = 0;
+        if (!cp::NextCodePoint(utf8.data(), utf8.size(), i, u)) {  // campaign.ini's texts are valid UTF-8
+            ++i;
+            u = '?';
+        }
         if (u < 0x20 || u == 0x7F) {
             bytes += ' ';
             continue;

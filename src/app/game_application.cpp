@@ -373,7 +373,18 @@ HResult Game_Application::OnCreateDeviceObjects() {
     if (firstTime) {
         MainWindow = window;
         firstImages = FirstScreenImages();
-        PrefetchImages(firstImages);
+        // the font sheets decoded only down to the rows of cells the language draws from
+        std::vector<ImageRequest> requests;
+        const formats::SheetRows fontRows = CSpriteManager::LanguageSheetRows();
+        const CMenu& m = MenuMain;
+        auto isFont = [&](const std::string& p) {
+            if (p == "Graphics\\font01.tga" || p == m.buttonFont.c_str() || p == m.buttonOverFont.c_str()) return true;
+            for (int i = 0; i < m.textCount && i < static_cast<int>(m.texts.size()); ++i)
+                if (p == m.texts[i].font.c_str()) return true;
+            return false;
+        };
+        for (const std::string& p : firstImages) requests.push_back({p, isFont(p) ? fontRows : formats::SheetRows{}});
+        PrefetchImages(requests);
         SoundManager.InitSoundManager();
         InitWaveBank(MainWindow);
         LoadWaveFolder("Sound\\");

@@ -279,7 +279,7 @@ void MakeOpaque(Image& img) {
 // header byte and one pixel for 128 of them.
 constexpr uint64_t kTgaRlePixelsPerByte = 128;
 
-bool LoadTga(const Reader& r, Image& out) {
+bool LoadTga(const Reader& r, Image& out, const formats::SheetRows& sheet) {
     if (!r.Has(0, 18)) return false;
     uint8_t idLen = r.p[0], cmType = r.p[1], type = r.p[2];
     uint16_t cmFirst = r.U16(3), cmLen = r.U16(5);
@@ -340,7 +340,12 @@ bool LoadTga(const Reader& r, Image& out) {
     if (!r.Has(off, 0)) return false;
     const size_t left = r.size - off;
     if (rle ? total > kTgaRlePixelsPerByte * left : total * pb > left) return false;
-    if (!Allocate(out, w, h)) return false;
+    // the picture's rows kept (a sheet down to its rows in use): the others
+    // are read and checked, their pixels not stored
+    int keptRows = 0;
+    const int keptH = formats::KeptHeight(h, sheet, &keptRows);
+    if (!Allocate(out, w, keptH)) return false;
+    out.keptRows = keptRows;
 
     // One pixel from its bytes into BGRA.
     auto pixel = [&](const uint8_t* s, uint8_t* d) -> bool {
@@ -363,14 +368,22 @@ bool LoadTga(const Reader& r, Image& out) {
     };
     // Pixel i of the file's order, where it goes in the picture (row 0 on top).
     const bool topDown = (desc & 0x20) != 0, rightToLeft = (desc & 0x10) != 0;
+    uint8_t unkept[4];  // where a pixel of a row not kept goes
+    bool anyAlpha = false;  // in any pixel, kept or not (an all-zero fourth byte is padding)
     auto at = [&](size_t i) -> uint8_t* {
         const size_t y = i / static_cast<size_t>(w), x = i % static_cast<size_t>(w);
         const size_t dy = topDown ? y : h - 1 - y, dx = rightToLeft ? w - 1 - x : x;
-        return &out.bgra[(dy * w + dx) * 4];
+        return dy < static_cast<size_t>(keptH) ? &out.bgra[(dy * w + dx) * 4] : unkept;
+    };
+    auto put = [&](const uint8_t* s, size_t i) -> bool {
+        uint8_t* d = at(i);
+        if (!pixel(s, d)) return false;
+        anyAlpha = anyAlpha || d[3] != 0;
+        return true;
     };
     if (!rle) {
         for (size_t i = 0; i < total; ++i)
-            if (!pixel(r.p + off + i * pb, at(i))) return false;
+            if (!put(r.p + off + i * pb, i)) return false;
     } else {
         size_t i = 0;
         while (i < total) {
@@ -382,19 +395,20 @@ bool LoadTga(const Reader& r, Image& out) {
                 if (!r.Has(off, pb)) return false;
                 uint8_t c[4];
                 if (!pixel(r.p + off, c)) return false;
+                anyAlpha = anyAlpha || c[3] != 0;
                 off += pb;
                 for (size_t k = 0; k < n; ++k) std::memcpy(at(i + k), c, 4);
             } else {
                 if (!r.Has(off, n * pb)) return false;
                 for (size_t k = 0; k < n; ++k)
-                    if (!pixel(r.p + off + k * pb, at(i + k))) return false;
+                    if (!put(r.p + off + k * pb, i + k)) return false;
                 off += n * pb;
             }
             i += n;
         }
     }
     if (alphaInMap) {
-        if (alphaBits == 0) OpaqueIfNoAlpha(out);  // a map whose fourth bytes are all 0 is padding
+        if (alphaBits == 0 && !anyAlpha) MakeOpaque(out);  // a map whose fourth bytes are all 0 is padding
     } else if (!alphaDeclared) {
         MakeOpaque(out);  // e.g. 32 bits with 0 alpha bits: the fourth byte is padding
     } else if (attributes == 4) {
@@ -409,6 +423,25 @@ namespace formats {
 
 bool AllocateImage(Image& img, int w, int h) { return Allocate(img, w, h); }
 
+int KeptHeight(int height, const SheetRows& rows, int* keptRows) {
+    if (keptRows) *keptRows = 0;
+    if (rows.gridRows <= 0 || rows.keepRows <= 0 || rows.keepRows >= rows.gridRows) return height;
+    if (height <= 0 || height % rows.gridRows != 0) return height;
+    if (keptRows) *keptRows = rows.keepRows;
+    return height / rows.gridRows * rows.keepRows;
+}
+
+void KeepSheetRows(Image& img, const SheetRows& rows) {
+    if (img.keptRows > 0) return;  // cut already
+    int kept = 0;
+    const int height = KeptHeight(img.height, rows, &kept);
+    if (kept == 0) return;
+    img.height = height;
+    img.bgra.resize(static_cast<size_t>(img.width) * height * 4);
+    img.bgra.shrink_to_fit();
+    img.keptRows = kept;
+}
+
 bool DecodeBmp(const uint8_t* bytes, size_t size, Image& out) {
     out = Image{};
     if (!bytes) return false;
@@ -417,10 +450,10 @@ bool DecodeBmp(const uint8_t* bytes, size_t size, Image& out) {
     return ok;
 }
 
-bool DecodeTga(const uint8_t* bytes, size_t size, Image& out) {
+bool DecodeTga(const uint8_t* bytes, size_t size, Image& out, const SheetRows& rows) {
     out = Image{};
     if (!bytes) return false;
-    const bool ok = LoadTga(Reader{bytes, size}, out);
+    const bool ok = LoadTga(Reader{bytes, size}, out, rows);
     if (!ok) out = Image{};
     return ok;
 }

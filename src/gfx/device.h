@@ -125,7 +125,7 @@ public:
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     // The rows of cells a sheet was cut to when it was made
-    // (TextureOptions::keepRows), 0 when it holds the whole picture.
+    // (TextureOptions::sheet), 0 when it holds the whole picture.
     int KeptRows() const { return keptRows_; }
 
 protected:
@@ -139,22 +139,11 @@ struct TextureOptions {
     // draw that shrinks it, fills it in place (instead of the texture being
     // copied into a larger one then).
     bool shrunk = false;
-    // A sheet of gridRows rows of cells (a font sheet) of which only the top
-    // keepRows are drawn: the texture holds only those, when the picture's
-    // height is a whole number of cells (0: the whole picture).
-    int gridRows = 0, keepRows = 0;
+    // A sheet of cells (a font sheet) of which only the top rows are drawn:
+    // the texture holds only those (formats::KeptHeight), and tells so by
+    // KeptRows. A picture decoded only down to them (Image::keptRows) is taken as it is.
+    formats::SheetRows sheet;
 };
-
-// The pixel rows of a picture of `height` rows that a texture made with
-// `options` holds, and into keptRows (may be null) the rows of cells it was
-// cut to (0 when it holds them all).
-inline int TextureHeightKept(int height, const TextureOptions& options, int* keptRows = nullptr) {
-    if (keptRows) *keptRows = 0;
-    if (options.gridRows <= 0 || options.keepRows <= 0 || options.keepRows >= options.gridRows) return height;
-    if (height <= 0 || height % options.gridRows != 0) return height;
-    if (keptRows) *keptRows = options.keepRows;
-    return height / options.gridRows * options.keepRows;
-}
 
 class Device {
 public:

@@ -519,7 +519,7 @@ public:
     }
     Texture* CreateTextureFromFile(const char* gamePath, const TextureOptions& options) override {
         Image img;
-        if (!LoadImageFile(gamePath, img)) return nullptr;
+        if (!LoadImageFile(gamePath, img, options.sheet)) return nullptr;
         return CreateTexture(img, options);
     }
     Texture* CreateTexture(const Image& image, const TextureOptions& options) override;
@@ -986,8 +986,8 @@ Texture* GlDevice::CreateTexture(const Image& image, const TextureOptions& optio
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (image.width > maxSize || image.height > maxSize) return nullptr;
     // a sheet cut to the rows of cells in use: its top rows (row 0 is on top)
-    int keptRows = 0;
-    const int height = TextureHeightKept(image.height, options, &keptRows);
+    int keptRows = image.keptRows;
+    const int height = keptRows > 0 ? image.height : formats::KeptHeight(image.height, options.sheet, &keptRows);
     int full = 1;
     for (int s = std::max(image.width, height); s > 1; s >>= 1) ++full;
     int levels = std::max(1, std::min(options.mipLevels, full));

@@ -265,9 +265,9 @@ HResult RecordingDevice::Present() {
 Texture* RecordingDevice::CreateTextureFromFile(const char* gamePath, const TextureOptions& options) {
     if (Failed(Take(RecordedCall::CreateTexture))) return nullptr;
     Image img;
-    if (!LoadImageFile(gamePath, img)) return nullptr;
-    int kept = 0;
-    const int height = TextureHeightKept(img.height, options, &kept);
+    if (!LoadImageFile(gamePath, img, options.sheet)) return nullptr;
+    int kept = img.keptRows;
+    const int height = kept > 0 ? img.height : formats::KeptHeight(img.height, options.sheet, &kept);
     Texture* t = MakeTexture(img.width, height, gamePath, kept);
     RecordedCall c = Call(RecordedCall::CreateTexture);
     c.a = static_cast<uint32_t>(img.width);
@@ -281,8 +281,8 @@ Texture* RecordingDevice::CreateTextureFromFile(const char* gamePath, const Text
 Texture* RecordingDevice::CreateTexture(const Image& image, const TextureOptions& options) {
     if (image.width <= 0 || image.height <= 0) return nullptr;
     if (Failed(Take(RecordedCall::CreateTexture))) return nullptr;
-    int kept = 0;
-    const int height = TextureHeightKept(image.height, options, &kept);
+    int kept = image.keptRows;
+    const int height = kept > 0 ? image.height : formats::KeptHeight(image.height, options.sheet, &kept);
     Texture* t = MakeTexture(image.width, height, "", kept);
     RecordedCall c = Call(RecordedCall::CreateTexture);
     c.a = static_cast<uint32_t>(image.width);

@@ -21,7 +21,7 @@ struct SharedTexture {
     Device* device;
     std::string path;
     int mipLevels;
-    int gridRows, keepRows;  // a sheet cut to its rows in use (TextureOptions)
+    formats::SheetRows sheet;  // a sheet cut to its rows in use (TextureOptions)
     Texture* texture;
     int holders;
 };
@@ -36,8 +36,9 @@ Texture* AcquireFileTexture(Device* device, const char* gamePath, const TextureO
     {
         std::lock_guard<std::mutex> lock(g_sharedLock);
         for (SharedTexture& s : g_shared) {
-            if (s.device == device && s.mipLevels == options.mipLevels && s.gridRows == options.gridRows &&
-                s.keepRows == options.keepRows && s.path == gamePath) {
+            if (s.device == device && s.mipLevels == options.mipLevels &&
+                s.sheet.gridRows == options.sheet.gridRows && s.sheet.keepRows == options.sheet.keepRows &&
+                s.path == gamePath) {
                 ++s.holders;
                 if (decoded) *decoded = Image{};  // already on the device: the pixels are not needed
                 return s.texture;
@@ -47,18 +48,21 @@ Texture* AcquireFileTexture(Device* device, const char* gamePath, const TextureO
     Texture* t = nullptr;
     Image ahead;
     bool prefetched = false;
-    if (decoded && decoded->width > 0) {
+    // pixels decoded already, unless cut to other rows of a sheet than these want
+    auto fits = [&](const Image& img) { return img.keptRows == 0 || img.keptRows == options.sheet.keepRows; };
+    if (decoded && decoded->width > 0 && fits(*decoded)) {
         t = device->CreateTexture(*decoded, options);
         *decoded = Image{};
-    } else if (TakePrefetchedImage(gamePath, ahead, &prefetched) || prefetched) {
+    } else if ((TakePrefetchedImage(gamePath, ahead, &prefetched) || prefetched) && fits(ahead)) {
         // decoded ahead (or found unreadable then: not read again)
         if (ahead.width > 0) t = device->CreateTexture(ahead, options);
     } else {
+        if (decoded) *decoded = Image{};
         t = device->CreateTextureFromFile(gamePath, options);
     }
     if (!t) return nullptr;
     std::lock_guard<std::mutex> lock(g_sharedLock);
-    g_shared.push_back({device, gamePath, options.mipLevels, options.gridRows, options.keepRows, t, 1});
+    g_shared.push_back({device, gamePath, options.mipLevels, options.sheet, t, 1});
     return t;
 }
 
@@ -103,6 +107,7 @@ namespace {
 
 struct Ahead {
     std::string path;
+    formats::SheetRows sheet;
     bool done = false, ok = false;
     Image image;
 };
@@ -129,15 +134,22 @@ void JoinWorkersLocked(std::unique_lock<std::mutex>& lock) {
 }  // namespace
 
 void PrefetchImages(const std::vector<std::string>& gamePaths) {
+    std::vector<ImageRequest> requests;
+    for (const std::string& p : gamePaths) requests.push_back({p, {}});
+    PrefetchImages(requests);
+}
+
+void PrefetchImages(const std::vector<ImageRequest>& requests) {
     std::vector<Ahead*> todo;
     {
         std::lock_guard<std::mutex> lock(g_aheadLock);
-        for (const std::string& p : gamePaths) {
+        for (const ImageRequest& r : requests) {
             bool known = false;
-            for (const auto& a : g_ahead) known = known || a->path == p;
-            if (known || p.empty()) continue;
+            for (const auto& a : g_ahead) known = known || a->path == r.path;
+            if (known || r.path.empty()) continue;
             g_ahead.push_back(std::make_unique<Ahead>());
-            g_ahead.back()->path = p;
+            g_ahead.back()->path = r.path;
+            g_ahead.back()->sheet = r.sheet;
             todo.push_back(g_ahead.back().get());
         }
     }
@@ -158,7 +170,7 @@ void PrefetchImages(const std::vector<std::string>& gamePaths) {
                 a = todo[(*next)++];
             }
             Image img;
-            bool ok = LoadImageFile(a->path.c_str(), img);
+            bool ok = LoadImageFile(a->path.c_str(), img, a->sheet);
             {
                 std::lock_guard<std::mutex> lock(g_aheadLock);
                 a->image = std::move(img);

@@ -50,7 +50,7 @@ bool EndsWithNoCase(const std::string& s, const char* ext) {
 
 }  // namespace
 
-bool LoadImageFile(const char* gamePath, Image& out) {
+bool LoadImageFile(const char* gamePath, Image& out, const formats::SheetRows& sheet) {
     out = Image{};
     if (!gamePath || !*gamePath) return false;
     std::vector<uint8_t> bytes;
@@ -59,13 +59,17 @@ bool LoadImageFile(const char* gamePath, Image& out) {
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         ok = formats::DecodeBmp(bytes.data(), bytes.size(), out);
     } else if (EndsWithNoCase(gamePath, ".tga")) {
-        ok = formats::DecodeTga(bytes.data(), bytes.size(), out);
+        ok = formats::DecodeTga(bytes.data(), bytes.size(), out, sheet);
     } else {
         ok = LoadWithSdlImage(bytes, out);
-        if (!ok) ok = formats::DecodeTga(bytes.data(), bytes.size(), out);  // TGA has no signature
+        if (!ok) ok = formats::DecodeTga(bytes.data(), bytes.size(), out, sheet);  // TGA has no signature
     }
-    if (!ok) out = Image{};
-    return ok;
+    if (!ok) {
+        out = Image{};
+        return false;
+    }
+    formats::KeepSheetRows(out, sheet);  // the readers that decode the whole picture
+    return true;
 }
 
 // SDL keeps an error text per thread, made at its first error (a file it

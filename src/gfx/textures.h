@@ -9,7 +9,9 @@
 #include "gfx/device.h"
 
 // Reads BMP (also RLE and 16-bit), TGA (also RLE and colour-mapped), PNG, JPG.
-bool LoadImageFile(const char* gamePath, Image& out);
+// With `sheet`, a sheet of cells is kept only down to its rows in use (a TGA
+// is decoded only that far; out.keptRows tells).
+bool LoadImageFile(const char* gamePath, Image& out, const formats::SheetRows& sheet = {});
 
 // Textures of image files, shared by everything that draws a file (the
 // sprite manager, the mesh texture registry): one texture per device, path
@@ -29,6 +31,12 @@ int FileTextureHolders(Device* device, Texture* texture);
 // file and takes the pixels. Files nobody will take are dropped (after their
 // decode ends) by DropPrefetchedImages.
 void PrefetchImages(const std::vector<std::string>& gamePaths);
+// The same, a file with the rows of cells to keep of it (a font sheet).
+struct ImageRequest {
+    std::string path;
+    formats::SheetRows sheet;
+};
+void PrefetchImages(const std::vector<ImageRequest>& requests);
 // found: whether the path was prefetched at all (the result says whether it decoded).
 bool TakePrefetchedImage(const char* gamePath, Image& out, bool* found = nullptr);
 void DropPrefetchedImages(const std::vector<std::string>& gamePaths);

@@ -1,6 +1,7 @@
 // The SDL back end of the window: the window and its OpenGL context, and SDL
 // events translated into the game's messages.
 #include <SDL.h>
+#include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "formats/code_pages.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
 #include "platform/window_sdl.h"
@@ -88,57 +90,22 @@ int VirtualKeyFor(SDL_Scancode sc, SDL_Keycode key, bool numLock) {
 }
 
 unsigned char CodePointToWindows1252(uint32_t cp) {
-    if ((cp >= 0x20 && cp <= 0x7E) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
-    // the 0x80..0x9F block of the code page
-    static const uint16_t kHigh[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    if (cp == 0) return 0;
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == cp) return static_cast<unsigned char>(0x80 + i);
-    return 0;
+    if (cp < 0x20 || cp == 0x7F) return 0;
+    return cp::FromUnicode(cp::kWestern, cp);
 }
 
 int Utf8ToWindows1252(const char* utf8, unsigned char* out, int max) {
     if (!utf8 || !out || max <= 0) return 0;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+    const size_t size = std::strlen(utf8);
     int n = 0;
-    while (*p && n < max) {
+    for (size_t i = 0; i < size && n < max;) {
         uint32_t cp = 0;
-        int extra = 0;
-        unsigned char c = *p;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            ++p;  // a stray continuation or invalid lead byte
+        if (!cp::NextCodePoint(utf8, size, i, cp)) {
+            ++i;  // a stray continuation or broken sequence: skipped
             continue;
         }
-        ++p;
-        bool ok = true;
-        for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (*p & 0x3F);
-            ++p;
-        }
-        if (!ok) continue;
-        // overlong forms and surrogates are not characters
-        static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
         if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) continue;  // control characters
-        unsigned char b = CodePointToWindows1252(cp);
+        const unsigned char b = CodePointToWindows1252(cp);
         out[n++] = b ? b : static_cast<unsigned char>('?');
     }
     return n;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "formats/midi.h"
+#include "formats/soundfont.h"
 #include "platform/files.h"
 
 namespace plat {
@@ -645,91 +646,6 @@ bool ChannelPlaying(ChannelHandle channel) {
 
 // ---- MIDI ----
 
-namespace {
-
-uint32_t Le(const uint8_t* p, int n) {
-    uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-    return v;
-}
-
-// The chunks of a RIFF body, each within it.
-bool Chunks(const uint8_t* p, size_t size, std::vector<std::pair<std::string, std::pair<const uint8_t*, size_t>>>& out) {
-    size_t at = 0;
-    while (at + 8 <= size) {
-        const size_t n = Le(p + at + 4, 4);
-        if (n > size - at - 8) return false;
-        out.push_back({std::string(reinterpret_cast<const char*>(p + at), 4), {p + at + 8, n}});
-        at += 8 + n + (n & 1);
-    }
-    return at >= size || size - at < 8;
-}
-
-constexpr size_t kMaxShippedSoundfont = 64u << 20;
-
-}  // namespace
-
-bool SoundfontWellFormed(const std::vector<uint8_t>& b) {
-    if (b.size() < 12 || b.size() > kMaxShippedSoundfont || std::memcmp(b.data(), "RIFF", 4) ||
-        std::memcmp(&b[8], "sfbk", 4))
-        return false;
-    const size_t riff = Le(&b[4], 4);
-    if (riff < 4 || riff > b.size() - 8) return false;
-    std::vector<std::pair<std::string, std::pair<const uint8_t*, size_t>>> top, sdta, pdta;
-    if (!Chunks(&b[12], riff - 4, top)) return false;
-    for (const auto& c : top) {
-        if (c.first != "LIST" || c.second.second < 4) continue;
-        const std::string kind(reinterpret_cast<const char*>(c.second.first), 4);
-        auto* list = kind == "sdta" ? &sdta : kind == "pdta" ? &pdta : nullptr;
-        if (list && !Chunks(c.second.first + 4, c.second.second - 4, *list)) return false;
-    }
-    auto find = [](const auto& list, const char* id) -> const std::pair<const uint8_t*, size_t>* {
-        for (const auto& c : list)
-            if (c.first == id) return &c.second;
-        return nullptr;
-    };
-    const auto* smpl = find(sdta, "smpl");
-    if (!smpl || smpl->second % 2) return false;
-    const size_t points = smpl->second / 2;
-    const char* ids[9] = {"phdr", "pbag", "pmod", "pgen", "inst", "ibag", "imod", "igen", "shdr"};
-    const size_t sizes[9] = {38, 4, 10, 4, 22, 4, 10, 4, 46};
-    const uint8_t* t[9];
-    size_t n[9];
-    for (int i = 0; i < 9; ++i) {
-        const auto* c = find(pdta, ids[i]);
-        if (!c || c->second % sizes[i] || c->second < sizes[i] || c->second / sizes[i] > 65536) return false;
-        t[i] = c->first;
-        n[i] = c->second / sizes[i];
-    }
-    auto rec = [&](int table, size_t i) { return t[table] + sizes[table] * i; };
-    // header -> bags -> generators and modulators, every index rising and
-    // within its table; the generators' references within theirs
-    auto zones = [&](int head, size_t bagAt, int bag, int mod, int gen, uint32_t refOp, size_t refCount) {
-        size_t last = 0;
-        for (size_t i = 0; i < n[head]; ++i) {
-            const size_t bi = Le(rec(head, i) + bagAt, 2);
-            if (bi < last || bi >= n[bag]) return false;
-            last = bi;
-        }
-        size_t lastGen = 0, lastMod = 0;
-        for (size_t i = 0; i < n[bag]; ++i) {
-            const size_t g = Le(rec(bag, i), 2), m = Le(rec(bag, i) + 2, 2);
-            if (g < lastGen || g >= n[gen] || m < lastMod || m >= n[mod]) return false;
-            lastGen = g, lastMod = m;
-        }
-        for (size_t i = 0; i < n[gen]; ++i)
-            if (Le(rec(gen, i), 2) == refOp && Le(rec(gen, i) + 2, 2) + 1 >= refCount) return false;
-        return true;
-    };
-    if (!zones(0, 24, 1, 2, 3, 41, n[4]) || !zones(4, 20, 5, 6, 7, 53, n[8])) return false;
-    for (size_t i = 0; i + 1 < n[8]; ++i) {
-        const uint8_t* r = rec(8, i);
-        const uint32_t start = Le(r + 20, 4), end = Le(r + 24, 4), loopStart = Le(r + 28, 4), loopEnd = Le(r + 32, 4);
-        if (start > end || end > points || loopStart > points || loopEnd > points) return false;
-    }
-    return true;
-}
-
 std::string FindSoundfont() {
     const char* own = std::getenv("QUORVALE_SOUNDFONT");
     if (own && IsReadableFile(own)) return own;
@@ -748,23 +664,9 @@ std::string FindSoundfont() {
     // The data set's own: what the tracks play of the soundfont below,
     // sample for sample, in far less memory. The synthesizer reads it only
     // when every part of it lies where it says.
-    const std::string shipped = ResolvePath("Sound\\music.sf2");
-    if (IsReadableFile(shipped)) {
-        std::FILE* f = std::fopen(shipped.c_str(), "rb");
-        if (f) {
-            std::vector<uint8_t> bytes;
-            if (std::fseek(f, 0, SEEK_END) == 0) {
-                const long size = std::ftell(f);
-                if (size > 0 && static_cast<size_t>(size) <= kMaxShippedSoundfont) {
-                    bytes.resize(static_cast<size_t>(size));
-                    std::rewind(f);
-                    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
-                }
-            }
-            std::fclose(f);
-            if (SoundfontWellFormed(bytes)) return shipped;
-        }
-    }
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile("Sound\\music.sf2", bytes, formats::kMaxSoundfontBytes) && formats::SoundfontWellFormed(bytes))
+        return ResolvePath("Sound\\music.sf2");
     static const char* const kPlaces[] = {
         "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/soundfonts/default.sf2",
         "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/soundfonts/FluidR3_GM.sf2",

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/soundfont.h"
 #include "formats/wave.h"
 
 namespace plat {
@@ -121,10 +122,9 @@ bool ChannelPlaying(ChannelHandle channel);
 // a well-formed soundfont, else the first of Debian's usual places. Empty
 // when none.
 std::string FindSoundfont();
-// Whether bytes are a soundfont whose every chunk, record and index lies
-// within the file (what the game's own soundfont must be before the
-// synthesizer reads it).
-bool SoundfontWellFormed(const std::vector<uint8_t>& bytes);
+// What the game's own soundfont must be before the synthesizer reads it
+// (formats/soundfont.h).
+using formats::SoundfontWellFormed;
 
 using MidiHandle = uint32_t;
 // Prepares MIDI playback on the output (takes a reference on it) and loads

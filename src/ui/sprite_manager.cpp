@@ -12,7 +12,7 @@
 #include "gfx/textures.h"
 #include "platform/files.h"
 #include "platform/window.h"
-#include "ui/code_pages.h"
+#include "formats/code_pages.h"
 #include "ui/number_text.h"
 
 CSpriteManager Sprites;
@@ -98,8 +98,7 @@ void CSpriteManager::LoadTexture(const char* prefix, const char* name) {
         options.shrunk = loadingFont_;  // a sheet's cells are drawn smaller than they are
         if (loadingFont_) {
             // only the rows of cells the language's letters use
-            options.gridRows = FontRows;
-            options.keepRows = fontRowsInUse_;
+            options.sheet = {FontRows, fontRowsInUse_};
         }
         // one texture per file for everyone who draws it (the mesh registry too)
         t = AcquireFileTexture(device, full.c_str(), options);
@@ -255,8 +254,7 @@ void CSpriteManager::LoadFont(const char* name) {
         TextureOptions options;
         options.mipLevels = 5;
         options.shrunk = true;
-        options.gridRows = FontRows;
-        options.keepRows = fontRowsInUse_;
+        options.sheet = {FontRows, fontRowsInUse_};
         textures[i] = device ? AcquireFileTexture(device, textureNames[i].c_str(), options) : nullptr;
         textureRows_[i] = fontRowsInUse_;
         fontTexture = textures[i];
@@ -293,17 +291,38 @@ void CSpriteManager::LoadFont(const char* name) {
     widthsLoaded = 1;
 }
 
-int CSpriteManager::RowsInUse() const {
-    // A byte draws the cell of its first place in the list; the places after
-    // it (fillers for letters another code page has) are never drawn.
+namespace {
+
+// The rows of cells a symbol list draws from on a grid (0: all of them). A
+// byte draws the cell of its first place in the list; the places after it
+// (fillers for letters another code page has) are never drawn.
+int RowsDrawnFrom(const char* list, int columns, int rows) {
     int last = -1;
     for (int b = 1; b < 256; ++b) {
-        const int cell = FindSymbol(static_cast<unsigned char>(b));
+        const char* hit = std::strchr(list, static_cast<char>(b));
+        const int cell = hit ? static_cast<int>(hit - list) : -1;
         if (cell > last) last = cell;
     }
-    if (last < 0 || FontColumns <= 0) return 0;
-    const int rows = last / FontColumns + 1;
-    return rows < FontRows ? rows : 0;
+    if (last < 0 || columns <= 0) return 0;
+    const int used = last / columns + 1;
+    return used < rows ? used : 0;
+}
+
+}  // namespace
+
+int CSpriteManager::RowsInUse() const { return RowsDrawnFrom(symbolList.c_str(), FontColumns, FontRows); }
+
+formats::SheetRows CSpriteManager::LanguageSheetRows() {
+    // the grid as LoadFont takes it: both keys, or the grid in use
+    int columns = 0, rows = 0;
+    if (!ParseInt(GetLanguageText("SYMBOLS_IN_ROW"), columns) || !ParseInt(GetLanguageText("SYMBOLS_IN_COL"), rows) ||
+        columns < 1 || rows < 1 || columns > 256 || rows > 256) {
+        columns = FontColumns;
+        rows = FontRows;
+    }
+    FixedText<256> list;
+    list.assign(GetLanguageText("SymbolList"));
+    return {rows, RowsDrawnFrom(list.c_str(), columns, rows)};
 }
 
 void CSpriteManager::FontCellSize(int& width, int& height) const {

@@ -66,6 +66,9 @@ public:
     // The rows of cells the language's symbol list draws from, 0 when it
     // draws from all of them; a font sheet's texture holds only those rows.
     int RowsInUse() const;
+    // The same for the language now chosen, read from language.ini (for
+    // decoding a sheet ahead, before LoadFont).
+    static formats::SheetRows LanguageSheetRows();
     // One cell's size in pixels of the font sheet's texture (0 x 0 without one).
     void FontCellSize(int& width, int& height) const;
     // y is the line's vertical centre, size its height; text is translated

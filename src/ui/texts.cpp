@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/settings.h"
-#include "ui/code_pages.h"
+#include "formats/code_pages.h"
 #include "ui/plurals.h"
 #include "ui/sprite_manager.h"
 

@@ -24,7 +24,7 @@
 
 #include "gen/gen.h"
 #include "gen/image.h"
-#include "ui/code_pages.h"
+#include "formats/code_pages.h"
 #include "ui/plurals.h"
 
 namespace gen {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/soundfont.h"
 #include "gen/gen.h"
 #include "gen/image.h"
 
@@ -33,11 +34,7 @@ bool ReadAll(const std::string& path, Bytes& out) {
     return true;
 }
 
-uint32_t Le(const uint8_t* p, int n) {
-    uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-    return v;
-}
+uint32_t Le(const uint8_t* p, int n) { return formats::LittleEndian(p, n); }
 void PutLe(Bytes& b, uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -88,29 +85,6 @@ void PresetsOf(const Bytes& d, std::set<std::pair<int, int>>& out) {
     }
 }
 
-struct Chunk {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-};
-
-// The sub-chunks of a RIFF list's body by id (and the body itself).
-bool Walk(const uint8_t* p, size_t size, std::vector<std::pair<std::string, Chunk>>& out) {
-    size_t at = 0;
-    while (at + 8 <= size) {
-        const size_t n = Le(p + at + 4, 4);
-        if (n > size - at - 8) return false;
-        out.push_back({std::string(reinterpret_cast<const char*>(p + at), 4), {p + at + 8, n}});
-        at += 8 + n + (n & 1);
-    }
-    return true;
-}
-
-const Chunk* Find(const std::vector<std::pair<std::string, Chunk>>& list, const char* id) {
-    for (const auto& c : list)
-        if (c.first == id) return &c.second;
-    return nullptr;
-}
-
 void PutChunk(Bytes& b, const char* id, const Bytes& body) {
     b.insert(b.end(), id, id + 4);
     PutLe(b, static_cast<uint32_t>(body.size()), 4);
@@ -121,28 +95,13 @@ void PutChunk(Bytes& b, const char* id, const Bytes& body) {
 // Cuts `sf2` to the presets in `keep`; false when it is not a soundfont
 // this reads.
 bool Cut(const Bytes& sf2, const std::set<std::pair<int, int>>& keep, Bytes& out, int& presetsKept) {
-    if (sf2.size() < 12 || std::memcmp(sf2.data(), "RIFF", 4) || std::memcmp(&sf2[8], "sfbk", 4)) return false;
-    std::vector<std::pair<std::string, Chunk>> top, info, sdta, pdta;
-    if (!Walk(sf2.data() + 12, std::min<size_t>(Le(&sf2[4], 4), sf2.size() - 8) - 4, top)) return false;
-    Chunk infoBody;
-    for (const auto& c : top) {
-        if (c.first != "LIST" || c.second.size < 4) continue;
-        const std::string kind(reinterpret_cast<const char*>(c.second.data), 4);
-        auto* list = kind == "INFO" ? &info : kind == "sdta" ? &sdta : kind == "pdta" ? &pdta : nullptr;
-        if (!list || !Walk(c.second.data + 4, c.second.size - 4, *list)) return false;
-        if (kind == "INFO") infoBody = {c.second.data + 4, c.second.size - 4};
-    }
-    const Chunk* smpl = Find(sdta, "smpl");
-    const char* ids[9] = {"phdr", "pbag", "pmod", "pgen", "inst", "ibag", "imod", "igen", "shdr"};
-    const size_t sizes[9] = {38, 4, 10, 4, 22, 4, 10, 4, 46};
-    const Chunk* t[9];
-    for (int i = 0; i < 9; ++i) {
-        t[i] = Find(pdta, ids[i]);
-        if (!t[i] || t[i]->size % sizes[i] || t[i]->size < sizes[i]) return false;  // at least the terminal record
-    }
-    if (!smpl || Find(sdta, "sm24")) return false;  // 24-bit samples: not cut
-    auto rec = [&](int table, size_t i) { return t[table]->data + sizes[table] * i; };
-    auto count = [&](int table) { return t[table]->size / sizes[table]; };
+    formats::SoundfontLayout sf;
+    if (!formats::ReadSoundfontLayout(sf2, sf)) return false;
+    if (sf.samples24) return false;  // 24-bit samples: not cut
+    const formats::RiffChunk infoBody = sf.info;
+    const formats::RiffChunk* smpl = &sf.samples;
+    auto rec = [&](int table, size_t i) { return sf.Record(table, i); };
+    auto count = [&](int table) { return sf.Records(table); };
     const size_t points = smpl->size / 2;
     auto in = [](size_t i, size_t n) { return i < n; };
 
@@ -278,7 +237,7 @@ bool Cut(const Bytes& sf2, const std::set<std::pair<int, int>>& keep, Bytes& out
     infoList.insert(infoList.end(), infoBody.data, infoBody.data + infoBody.size);
     PutChunk(sdtaList, "smpl", data);
     const Bytes* tables[9] = {&phdr, &pbag, &pmod, &pgen, &inst, &ibag, &imod, &igen, &shdr};
-    for (int i = 0; i < 9; ++i) PutChunk(pdtaList, ids[i], *tables[i]);
+    for (int i = 0; i < 9; ++i) PutChunk(pdtaList, formats::kSoundfontTableIds[i], *tables[i]);
     Bytes body = {'s', 'f', 'b', 'k'};
     PutChunk(body, "LIST", infoList);
     PutChunk(body, "LIST", sdtaList);

@@ -1,5 +1,5 @@
 // The three code pages and the conversions between them, Unicode and UTF-8.
-#include "ui/code_pages.h"
+#include "formats/code_pages.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -151,10 +151,8 @@ void TypedToCodePage(const char* typed, int codePage, char* out, size_t capacity
     out[n] = 0;
 }
 
-namespace {
-
-// The next code point of UTF-8 text at i (moved past it); false when broken.
-bool NextCodePoint(const std::string& s, size_t& i, uint32_t& cp) {
+bool NextCodePoint(const char* s, size_t size, size_t& i, uint32_t& cp) {
+    if (!s || i >= size) return false;
     const unsigned char c = static_cast<unsigned char>(s[i]);
     int extra = 0;
     if (c < 0x80) {
@@ -171,26 +169,25 @@ bool NextCodePoint(const std::string& s, size_t& i, uint32_t& cp) {
     } else {
         return false;
     }
-    if (i + extra >= s.size()) return false;
+    if (i + extra >= size) return false;
     for (int k = 1; k <= extra; ++k) {
         const unsigned char d = static_cast<unsigned char>(s[i + k]);
         if ((d & 0xC0) != 0x80) return false;
         cp = (cp << 6) | (d & 0x3F);
     }
+    // overlong forms and surrogates are not characters
     static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
     if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     i += extra + 1;
     return true;
 }
 
-}  // namespace
-
 bool FromUtf8(const std::string& utf8, int codePage, std::string& out, uint32_t& missing) {
     out.clear();
     missing = 0;
     for (size_t i = 0; i < utf8.size();) {
         uint32_t u = 0;
-        if (!NextCodePoint(utf8, i, u)) return false;
+        if (!NextCodePoint(utf8.data(), utf8.size(), i, u)) return false;
         const unsigned char b = FromUnicode(codePage, u);
         if (!b) {
             missing = u;

@@ -5,8 +5,10 @@
 // its symbol list and everything drawn in it are bytes of that page. What
 // players type arrives as Windows-1252 bytes and is kept so in the files.
 //
-// Plain code without the game's types: the data generator links it too.
+// Plain code without the game's types: the data generator and the window's
+// typed text use it too.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +42,9 @@ void TypedToCodePage(const char* typed, int codePage, char* out, size_t capacity
 // UTF-8 text in a page. False (and `missing` the first code point the page
 // cannot hold, 0 for broken UTF-8) when a character does not fit.
 bool FromUtf8(const std::string& utf8, int codePage, std::string& out, uint32_t& missing);
+// The code point of UTF-8 text at byte i, i moved past it; false (i kept)
+// for a broken, overlong or surrogate sequence and at the end.
+bool NextCodePoint(const char* utf8, size_t size, size_t& i, uint32_t& codePoint);
 // A page's text as UTF-8 (unassigned bytes become U+FFFD).
 std::string ToUtf8(int codePage, const std::string& text);
 // One code point as UTF-8.
