@@ -1,6 +1,7 @@
 // campaign.ini on bytes.
 #include "formats/campaign_ini.h"
 
+#include "formats/code_pages.h"
 #include "formats/ini.h"
 
 namespace formats {
@@ -16,57 +17,10 @@ bool SameNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// Windows-1252's 0x80..0x9F (0 where the page has nothing); the rest of the
-// upper half is Latin-1.
-const uint16_t kHigh1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void PutUtf8(uint32_t u, std::string& out) {
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
-
-// The length of the UTF-8 sequence at i, 0 when it is not a valid one.
-size_t SequenceAt(const std::string& s, size_t i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n;
-    uint32_t u, min;
-    if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0) { n = 2; u = c & 0x1F; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { n = 3; u = c & 0x0F; min = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { n = 4; u = c & 0x07; min = 0x10000; }
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        const unsigned char d = static_cast<unsigned char>(s[i + k]);
-        if ((d & 0xC0) != 0x80) return 0;
-        u = (u << 6) | (d & 0x3F);
-    }
-    if (u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 0;
-    return n;
-}
-
 bool ValidUtf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        const size_t n = SequenceAt(s, i);
-        if (n == 0) return false;
-        i += n;
-    }
+    uint32_t u = 0;
+    for (size_t i = 0; i < s.size();)
+        if (!cp::NextCodePoint(s.data(), s.size(), i, u)) return false;
     return true;
 }
 
@@ -75,8 +29,10 @@ bool ValidUtf8(const std::string& s) {
 std::string Fitted(const std::string& utf8, size_t limit) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        size_t n = SequenceAt(utf8, i);
-        if (n == 0) n = 1;  // not reached: the text is valid by now
+        size_t next = i;
+        uint32_t u = 0;
+        if (!cp::NextCodePoint(utf8.data(), utf8.size(), next, u)) next = i + 1;  // not reached: valid by now
+        const size_t n = next - i;
         if (out.size() + n > limit) break;
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (n == 1 && (c < 0x20 || c == 0x7F)) out += ' ';
@@ -135,9 +91,9 @@ std::string CampaignUtf8(const std::string& bytes) {
     if (ValidUtf8(bytes)) return bytes;
     std::string out;
     for (unsigned char c : bytes) {
-        uint32_t u = c;
-        if (c >= 0x80 && c < 0xA0) u = kHigh1252[c - 0x80] ? kHigh1252[c - 0x80] : '?';
-        PutUtf8(u, out);
+        // Windows-1252; the five bytes it leaves unassigned become '?'
+        const uint32_t u = cp::ToUnicode(cp::kWestern, c);
+        out += cp::Utf8Of(u || !c ? u : '?');
     }
     return out;
 }

@@ -24,6 +24,17 @@
 
 namespace plat {
 
+std::string SizeText(uint64_t bytes) {
+    char text[32];
+    if (bytes >= (uint64_t{1} << 30))
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1u << 30));
+    else if (bytes >= (1u << 20))
+        std::snprintf(text, sizeof text, "%llu MB", static_cast<unsigned long long>(bytes >> 20));
+    else
+        std::snprintf(text, sizeof text, "%llu KB", static_cast<unsigned long long>((bytes + 1023) >> 10));
+    return text;
+}
+
 namespace {
 
 script::ReplaceFault g_replaceFault = script::ReplaceFault::None;
@@ -279,17 +290,6 @@ const char* KindOf(mode_t mode) {
     return "not a file";
 }
 
-// "3 KB", "50 MB", "1.5 GB": a size for a sentence.
-std::string SizeText(uint64_t bytes) {
-    char text[32];
-    if (bytes >= (uint64_t{1} << 30))
-        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1u << 30));
-    else if (bytes >= (1u << 20))
-        std::snprintf(text, sizeof text, "%llu MB", static_cast<unsigned long long>(bytes >> 20));
-    else
-        std::snprintf(text, sizeof text, "%llu KB", static_cast<unsigned long long>((bytes + 1023) >> 10));
-    return text;
-}
 
 std::string TooLarge(uint64_t bytes, size_t limit) {
     return "too large: " + (bytes > limit ? SizeText(bytes) : std::string("more than ") + SizeText(limit)) +

@@ -78,6 +78,9 @@ std::string LastReadError();
 using ReadRefusedHook = void (*)(const char* gamePath, const char* why);
 void SetReadRefusedHook(ReadRefusedHook hook);
 
+// A size for a sentence of a refusal: "3 KB", "50 MB", "1.5 GB".
+std::string SizeText(uint64_t bytes);
+
 // ---- Names read from files ------------------------------------------------
 
 // A name that a file gives (a menu's image or sound, a mission's texture, a

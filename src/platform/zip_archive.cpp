@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace plat {
 
 namespace {
@@ -35,17 +37,6 @@ constexpr size_t kZip64RecordBytes = 56;
 // Unix file types in the top half of an entry's external attributes.
 constexpr uint32_t kTypeMask = 0170000, kTypeLink = 0120000, kTypeFile = 0100000, kTypeFolder = 0040000;
 constexpr uint32_t kDosFolder = 0x10;
-
-std::string SizeText(uint64_t bytes) {
-    char text[48];
-    if (bytes >= (uint64_t{1} << 30))
-        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1u << 30));
-    else if (bytes >= (1u << 20))
-        std::snprintf(text, sizeof text, "%llu MB", static_cast<unsigned long long>(bytes >> 20));
-    else
-        std::snprintf(text, sizeof text, "%llu KB", static_cast<unsigned long long>((bytes + 1023) >> 10));
-    return text;
-}
 
 }  // namespace
 
