@@ -34,9 +34,13 @@ bool WriteZip(const std::string& path, const std::vector<ZipItem>& items) {
     }
     for (const ZipItem& it : items) {
         // libzip keeps the buffer until the zip is closed: a copy of its own
-        char* copy = static_cast<char*>(::malloc(it.content.size() + 1));
-        std::memcpy(copy, it.content.data(), it.content.size());
-        zip_source_t* s = zip_source_buffer(z, copy, it.content.size(), 1);
+        // (an empty file has none: libzip does not free a buffer of no bytes)
+        char* copy = nullptr;
+        if (!it.content.empty()) {
+            copy = static_cast<char*>(::malloc(it.content.size()));
+            std::memcpy(copy, it.content.data(), it.content.size());
+        }
+        zip_source_t* s = zip_source_buffer(z, copy, it.content.size(), copy ? 1 : 0);
         const zip_int64_t i = s ? zip_file_add(z, it.name.c_str(), s, ZIP_FL_ENC_RAW) : -1;
         if (i < 0) {
             if (s) zip_source_free(s);
