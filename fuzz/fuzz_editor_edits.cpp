@@ -18,6 +18,12 @@ void Check(bool ok) {
     if (!ok) __builtin_trap();
 }
 
+LevelCheckOptions Options(int number) {
+    LevelCheckOptions o;
+    o.levelNumber = number;
+    return o;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < back.size(); ++i) {
         Check(editor::SameLevel(back[i], s.Campaign().levels[i]));
         const int number = static_cast<int>(i) + 1;
-        const LevelCheck a = CheckLevel(back[i], LevelCheckOptions{number});
-        const LevelCheck b = CheckLevel(s.Campaign().levels[i], LevelCheckOptions{number});
+        const LevelCheck a = CheckLevel(back[i], Options(number));
+        const LevelCheck b = CheckLevel(s.Campaign().levels[i], Options(number));
         Check(a.verdict == b.verdict && a.errors == b.errors && a.unreachable == b.unreachable);
     }
     Check(editor::MissionText(back) == text);

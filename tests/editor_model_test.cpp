@@ -73,8 +73,8 @@ TEST_F(EditorFiles, EveryShippedLevelComesBackFromTheWriterAndTheTextIsByteStabl
             SCOPED_TRACE(i + 1);
             EXPECT_TRUE(editor::SameLevel(back[i], levels[i]));
             // the checker says of the written level what it says of the shipped one
-            const LevelCheck a = CheckLevel(levels[i], LevelCheckOptions{int(i) + 1});
-            const LevelCheck b = CheckLevel(back[i], LevelCheckOptions{int(i) + 1});
+            const LevelCheck a = CheckLevel(levels[i], LevelCheckOptions{int(i) + 1, {}, false, 0});
+            const LevelCheck b = CheckLevel(back[i], LevelCheckOptions{int(i) + 1, {}, false, 0});
             EXPECT_EQ(a.verdict, b.verdict);
             EXPECT_EQ(a.walkCells, b.walkCells);
         }

@@ -177,6 +177,35 @@ bool SaveCampaign(const std::string& folder, const EditedCampaign& campaign, std
     return Write(base + "\\" + kCampaignIniName, formats::CampaignIniText(campaign.ini), why);
 }
 
+std::vector<std::string> MadeCampaigns() {
+    std::vector<std::string> out;
+    std::vector<uint8_t> bytes;
+    if (!plat::FileExists(kMadeCampaignsFileName) ||
+        !plat::ReadWholeFile(kMadeCampaignsFileName, bytes, size_t{64} << 10))
+        return out;
+    std::string line;
+    for (size_t i = 0; i <= bytes.size(); ++i) {
+        const char c = i < bytes.size() ? static_cast<char>(bytes[i]) : '\n';
+        if (c == '\r') continue;
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (formats::ValidCampaignId(line) && std::find(out.begin(), out.end(), line) == out.end()) out.push_back(line);
+        line.clear();
+    }
+    return out;
+}
+
+bool NoteMadeCampaign(const std::string& folder) {
+    std::vector<std::string> made = MadeCampaigns();
+    if (std::find(made.begin(), made.end(), folder) != made.end()) return true;
+    made.push_back(folder);
+    std::string text;
+    for (const std::string& f : made) text += f + "\r\n";
+    return plat::ReplaceFile(kMadeCampaignsFileName, text.data(), text.size());
+}
+
 std::string RecoveryText(const std::string& folder, int level, const EditedCampaign& campaign) {
     std::string out = "; Quorvale level editor: changes not yet saved\r\n";
     out += "; folder " + folder + "\r\n";

@@ -50,6 +50,14 @@ std::string FreeCampaignId(const std::string& base, const std::vector<std::strin
 // written; what was there before stays whole.
 bool SaveCampaign(const std::string& folder, const EditedCampaign& campaign, std::string& why);
 
+// The campaigns this player made in the editor (new ones and copies): the
+// ones edited where they are. Any other campaign, a shipped sample in
+// campaigns\ of a portable game too, is only ever copied. Kept one folder
+// name a line in "editor-campaigns.txt" beside config.ini.
+constexpr const char* kMadeCampaignsFileName = "editor-campaigns.txt";
+std::vector<std::string> MadeCampaigns();
+bool NoteMadeCampaign(const std::string& folder);
+
 // The recovery file: written after every change, removed when the campaign
 // is saved or the changes are dropped.
 bool WriteRecovery(const std::string& folder, int level, const EditedCampaign& campaign);

@@ -90,6 +90,8 @@ public:
     // The campaign as it was when it was saved (or opened) differs from now.
     bool Dirty() const { return stamp_ != savedStamp_; }
     void MarkSaved() { savedStamp_ = stamp_; }
+    // No state of this session is the saved one (changes recovered after a crash).
+    void MarkUnsaved() { savedStamp_ = ~uint64_t{0}; }
     // Changes since the start, each step counted once; grows with every
     // change, undo and redo (the recovery file is written when it moves).
     uint64_t Revision() const { return revision_; }
