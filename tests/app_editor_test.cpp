@@ -272,6 +272,58 @@ TEST_F(AppEditor, UnsavedChangesAreAskedAboutOnlyWhenThereAreSomeAndTheMouseAndP
     EXPECT_EQ(CurrentScreen, SCREEN_MAIN_MENU);
 }
 
+TEST_F(AppEditor, KindsTimesPlacesTexturesAndTheCreaturesTriesByKeys) {
+    game.Start();
+    NewCampaign();
+    DrawLevel();
+    // the blob selected: K makes it the next kind, - takes a second off, Del removes it
+    game.Key('K');
+    EXPECT_EQ(EditorSession()->Level(0)->enemies[0].kind, 2);
+    EXPECT_EQ(EditorStatusLine(0), "Hopper after 40 s");
+    game.Key(Vk::OemMinus);
+    EXPECT_EQ(EditorSession()->Level(0)->enemies[0].time, 39.0f);
+    // the bonus picked by the right button: a random place, then back
+    auto cellX = [](int c) { return static_cast<int>((0.035f + (c + 0.5f) * (0.78f / 17) * 600 / 800) * 800); };
+    auto cellY = [](int r) { return static_cast<int>((0.1f + (r + 0.5f) * (0.78f / 17)) * 600); };
+    plat::script::MoveMouse(cellX(8), cellY(1));
+    game.Send(Msg::RButtonDown, kMouseRButton, MakePointParam(cellX(8), cellY(1)));
+    EXPECT_EQ(EditorStatusLine(0), "Time after 0 s");
+    game.Key('R');
+    EXPECT_EQ(EditorSession()->Level(0)->bonuses[0].randomPlace, 1);
+    EXPECT_EQ(EditorStatusLine(0), "Time after 0 s, at a random place");
+    game.Key('K');
+    EXPECT_EQ(EditorSession()->Level(0)->bonuses[0].kind, 5) << "a shield";
+    game.Key(Vk::Delete);
+    EXPECT_EQ(EditorSession()->Level(0)->bonusCount, 0u);
+    // the floor: the next of the data set's slab pictures, a file the game finds
+    const std::string before = EditorSession()->Level(0)->textures[1].name.c_str();
+    game.Key('F');
+    const std::string after = EditorSession()->Level(0)->textures[1].name.c_str();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.rfind("slab_", 0), 0u) << after;
+    EXPECT_TRUE(plat::FileExists(("Graphics\\" + after).c_str())) << after;
+    EXPECT_EQ(EditorVerdict().verdict, LevelVerdict::Fair);
+    // the creatures' tries run one a frame; a change stops them
+    game.Key('E');
+    uint32_t tried = 0, clean = 0, finished = 0;
+    for (int f = 0; f < 8; ++f) game.Frame(1 + f * 0.02f);
+    EXPECT_FALSE(EditorCreatureTries(tried, clean, finished));
+    EXPECT_EQ(tried, 8u);
+    for (int f = 8; f < 20; ++f) game.Frame(1 + f * 0.02f);
+    EXPECT_TRUE(EditorCreatureTries(tried, clean, finished));
+    EXPECT_EQ(tried, 16u);
+    EXPECT_GE(finished, 8u) << "a hopper coming after 39 s does not stop a 10 s walk";
+    game.Key('W');
+    game.Frame(2);
+    EXPECT_FALSE(EditorCreatureTries(tried, clean, finished));
+    EXPECT_EQ(tried, 0u);
+    // every one of these changes undoes
+    for (int i = 0; i < 7; ++i) game.Key('Z');
+    EXPECT_EQ(EditorSession()->Level(0)->enemies[0].kind, 1);
+    EXPECT_EQ(EditorSession()->Level(0)->bonusCount, 1u);
+    EXPECT_EQ(EditorSession()->Level(0)->textures[1].name.c_str(), before);
+}
+
 TEST_F(AppEditor, TheLevelListAndTheCampaignsTextsAreChangesThatUndo) {
     game.Start();
     NewCampaign();

@@ -412,7 +412,7 @@ def editor_texts():
         y = 0.42 + i * 0.09
         m.text(label, 0.13, y, 0.028, align="left")
         m.button(button, "", action, 0.58, y, w=0.56, h=0.05, art="button_watch")
-        m.anchor(name, 0.32, y, 0.03, align="left")
+        m.anchor(name, 0.34, y, 0.03, align="left")
     m.text("Click a line, type, and press Enter.", 0.5, 0.74, 0.028)
     m.button("btnClose", "Back", "procClose", 0.5, 0.9, w=0.225, h=0.073, small=True)
     return m

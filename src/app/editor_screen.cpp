@@ -55,6 +55,8 @@ int g_bonusKind = 4;   // a time bonus first: the kind a new level needs most
 int g_enemyKind = 1;
 float g_entryTime = 0;
 bool g_preview = false;
+uint64_t g_previewRevision = ~uint64_t{0};  // the state the preview's scene was built from
+int g_previewLevel = -1;
 bool g_stroke = false;  // the mouse is held over the board
 std::string g_said;     // the last thing done, as a language key (with its values)
 FixedText<256> g_saidText;
@@ -166,6 +168,9 @@ std::vector<std::string> TakenIds() {
 // ---- opening a campaign -----------------------------------------------------------
 
 void ResetView() {
+    g_bonusKind = 4;
+    g_enemyKind = 1;
+    g_entryTime = 0;
     g_level = 0;
     g_column = g_row = 1;
     g_tool = EditorTool::Path;
@@ -236,9 +241,11 @@ std::string CopyName(const std::string& utf8Name) {
 }
 
 void NewCampaign() {
-    const std::string name = cp::ToUtf8(Sprites.codePage, Translated("My Campaign").c_str());
+    std::string name = cp::ToUtf8(Sprites.codePage, Translated("My Campaign").c_str());
     const std::string id = editor::FreeCampaignId("my-campaign", TakenIds());
     if (id.empty()) return;
+    // the second one is "My Campaign 2", as its id is
+    if (id != "my-campaign" && id.rfind("my-campaign-", 0) == 0) name += " " + id.substr(12);
     editor::EditedCampaign c;
     c.ini.id = id;
     c.ini.version = "1";
@@ -572,6 +579,7 @@ void KeepTestPlay(const Replay& replay) {
 void StartTestPlay() {
     const LevelData* L = Shown();
     if (!L) return;
+    g_previewRevision = ~uint64_t{0};  // the play moves what the preview showed
     g_stroke = false;
     g_keptGameType = GameType;
     g_keptReplayHook = ReplayFinishedHook;
@@ -641,7 +649,7 @@ void Frame(const BoardRect& b, int c, int r, Color colour, float inset) {
     const float x0 = b.left + (c + inset) * b.cellW, x1 = b.left + (c + 1 - inset) * b.cellW;
     const float y0 = b.top + (r + inset) * b.cellH, y1 = b.top + (r + 1 - inset) * b.cellH;
     const float t = b.cellH * 0.1f, tw = b.cellW * 0.1f;
-    const char* dot = "Graphics\\dot.bmp";
+    const char* dot = nullptr;  // a plain colour
     Quad(dot, (x0 + x1) / 2, y0 + t / 2, x1 - x0, t, colour);
     Quad(dot, (x0 + x1) / 2, y1 - t / 2, x1 - x0, t, colour);
     Quad(dot, x0 + tw / 2, (y0 + y1) / 2, tw, y1 - y0, colour);
@@ -655,7 +663,7 @@ void DrawBoard() {
     const std::string slab = std::string("Graphics\\") + L->textures[1].name.c_str();
     const std::string block = std::string("Graphics\\") + L->textures[2].name.c_str();
     // the frame of the board, then every cell
-    Quad("Graphics\\dot.bmp", b.left + b.cellW * GRID_SIZE / 2, b.top + b.cellH * GRID_SIZE / 2,
+    Quad(nullptr, b.left + b.cellW * GRID_SIZE / 2, b.top + b.cellH * GRID_SIZE / 2,
          b.cellW * (GRID_SIZE + 0.4f), b.cellH * (GRID_SIZE + 0.4f), 0xFF1A2030u);
     for (int r = 0; r < GRID_SIZE; ++r)
         for (int c = 0; c < GRID_SIZE; ++c) {
@@ -683,7 +691,7 @@ void DrawBoard() {
                     r <= std::max(d.row1, d.row2))
                     on = true;
                 if (on)
-                    Quad("Graphics\\bridge_b.bmp", b.left + (c + 0.5f) * b.cellW, b.top + (r + 0.5f) * b.cellH,
+                    Quad("Graphics\\menu\\pic_bridge.tga", b.left + (c + 0.5f) * b.cellW, b.top + (r + 0.5f) * b.cellH,
                          b.cellW * 0.8f, b.cellH * 0.8f, d.hasButton ? 0xC0FFD080u : 0xFFFFFFFFu);
             }
         if (d.hasButton && OnBoard(d.buttonColumn, d.buttonRow))
@@ -712,7 +720,7 @@ void DrawBoard() {
     // the cells the checker names
     for (const Cell& cell : g_verdict.cells)
         if (OnBoard(cell.column, cell.row))
-            Quad("Graphics\\dot.bmp", b.left + (cell.column + 0.5f) * b.cellW, b.top + (cell.row + 0.5f) * b.cellH,
+            Quad(nullptr, b.left + (cell.column + 0.5f) * b.cellW, b.top + (cell.row + 0.5f) * b.cellH,
                  b.cellW, b.cellH, 0x70FF3030u);
     // the selection, a bridge's first end, the cursor
     if (g_pick == Pick::Bridge) {
@@ -801,19 +809,41 @@ void DrawText(CMenu& m, const char* anchor, Color colour, uint32_t flags, const 
     Sprites.DrawString(m.GetTextX(anchor), m.GetTextY(anchor), size, colour, flags, text);
 }
 
+// The level shown as the game sets it up when it starts (its board, its
+// crystals, the player at the start), for the game's own scene and camera;
+// built again after a change.
+void BuildPreview() {
+    const LevelData* L = Shown();
+    if (!L || !g_session) return;
+    if (g_previewRevision == g_session->Revision() && g_previewLevel == g_level) return;
+    const uint32_t number = static_cast<uint32_t>(g_level + 1);
+    Levels[number] = *L;
+    const float fade = EndFade;
+    EndFade = 0;  // no sound of arriving
+    StartLevel(number);
+    EndFade = fade;
+    LevelIntro = 1;
+    SceneBrightness = 1;
+    CameraLift = 0;
+    LevelCaptionAlpha = 0;
+    g_previewRevision = g_session->Revision();
+    g_previewLevel = g_level;
+}
+
 void DrawEditScreen() {
     RefreshVerdict();
     CMenu& m = MenuEditor;
     if (g_preview && Shown()) {
+        BuildPreview();
         DrawGameScreen(SharedDevice);
     } else {
         DrawMenuScene(SharedDevice);
     }
     // the scene dimmed under the board and the tools, so both read clearly
-    if (!g_preview) Quad("Graphics\\dot.bmp", 0.5f, 0.5f, 1.0f, 1.0f, 0xB0081018u);
+    if (!g_preview) Quad(nullptr, 0.5f, 0.5f, 1.0f, 1.0f, 0xB0081018u);
     // the tool chosen: a glow behind its button
     const MenuButton* lit = ButtonOf(m, Name("btnTool", static_cast<int>(g_tool) + 1).c_str());
-    if (lit) Quad("Graphics\\dot.bmp", lit->xc, lit->yc, lit->width + 0.012f, lit->height + 0.016f, 0xFFFFD040u);
+    if (lit) Quad(nullptr, lit->xc, lit->yc, lit->width + 0.012f, lit->height + 0.016f, 0xFFFFD040u);
     m.Draw();
     if (!g_preview) DrawBoard();
     if (!g_session) return;
@@ -928,6 +958,18 @@ void DrawLevelsScreen() {
 
 // ---- the campaign's texts -----------------------------------------------------------
 
+std::vector<std::string> TextLanguages();
+
+// The texts screen opens on the player's own language.
+void OpenTexts() {
+    const std::vector<std::string> all = TextLanguages();
+    g_textsLanguage = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == LanguageName.c_str()) g_textsLanguage = static_cast<int>(i);
+    g_typing = -1;
+    SwitchScreen(SCREEN_EDITOR_TEXTS);
+}
+
 // The languages a campaign's texts are given in: the game's own ones.
 std::vector<std::string> TextLanguages() { return AvailableLanguages(); }
 
@@ -1024,24 +1066,22 @@ void DrawTextsScreen() {
     m.Draw();
     const std::vector<std::string> langs = TextLanguages();
     const std::string language = TextsLanguage();
-    // the language's own name, as the options screen shows it
+    // the language by its section's name, in letters every font has ("Deutsch", "Russkiy")
     FixedText<256> title;
-    const char* self = nullptr;
-    {
-        // language.ini's Language_Self of that section is not at hand here: its section name serves
-        self = language.c_str();
-    }
-    title.assign(self);
+    std::string shown = language;
+    for (size_t i = 1; i < shown.size(); ++i)
+        if (shown[i] >= 'A' && shown[i] <= 'Z') shown[i] = static_cast<char>(shown[i] - 'A' + 'a');
+    title.assign(shown.c_str());
     DrawText(m, "txtLanguageName", kWhite, TEXT_CENTRE | TEXT_AS_GIVEN, title.c_str(), 0.3f);
     const char* const anchors[3] = {"txtName", "txtDescription", "txtAuthor"};
     for (int f = 0; f < 3; ++f) {
         if (g_typing == f) {
             std::string shown = g_typed;
             if ((plat::Milliseconds() / 400) % 2 == 0) shown += '_';
-            DrawText(m, anchors[f], 0xFFFFE060u, TEXT_AS_TYPED, shown.c_str(), 0.6f);
+            DrawText(m, anchors[f], 0xFFFFE060u, TEXT_AS_TYPED, shown.c_str(), 0.5f);
         } else {
             const std::string t = FieldText(f);
-            DrawText(m, anchors[f], kWhite, TEXT_AS_GIVEN, ShownText(t).c_str(), 0.6f);
+            DrawText(m, anchors[f], kWhite, TEXT_AS_GIVEN, ShownText(t).c_str(), 0.5f);
         }
     }
 }
@@ -1146,7 +1186,7 @@ bool EditKey(uint32_t p1) {
         g_tries.level = g_level;
         break;
     case 'L': g_levelsPage = g_level / kLevelRows; SwitchScreen(SCREEN_EDITOR_LEVELS); UpdateLevelRows(); break;
-    case 'C': SwitchScreen(SCREEN_EDITOR_TEXTS); break;
+    case 'C': OpenTexts(); break;
     default:
         if (p1 >= '1' && p1 < '1' + kEditorTools) {
             g_tool = static_cast<EditorTool>(p1 - '1');
@@ -1174,7 +1214,7 @@ void EditAction(const char* a) {
         g_levelsPage = g_level / kLevelRows;
         SwitchScreen(SCREEN_EDITOR_LEVELS);
         UpdateLevelRows();
-    } else if (!std::strcmp(a, "procTexts")) SwitchScreen(SCREEN_EDITOR_TEXTS);
+    } else if (!std::strcmp(a, "procTexts")) OpenTexts();
     else if (!std::strcmp(a, "procCreatures")) EditKey('E');
     else if (!std::strcmp(a, "procClose")) AskLeave();
 }
@@ -1417,6 +1457,12 @@ const editor::LiveVerdict& EditorVerdict() {
     return g_verdict;
 }
 const Replay& LastTestPlay() { return g_lastTestPlay; }
+bool EditorCreatureTries(uint32_t& tried, uint32_t& clean, uint32_t& finished) {
+    tried = g_tries.tried;
+    clean = g_tries.clean;
+    finished = g_tries.finished;
+    return g_tries.done;
+}
 int TestPlays() { return g_testPlays; }
 std::string EditorStatusLine(int i) { return i == 0 ? SelectionText() : std::string(g_saidText.c_str()); }
 

@@ -53,6 +53,9 @@ EditorTool EditorToolNow();
 const editor::LiveVerdict& EditorVerdict();
 // The last test play's recording (its end says how it ended).
 const Replay& LastTestPlay();
+// The autopilot's tries of the level shown (E): how many so far, won
+// without a loss, finished; true once all are done.
+bool EditorCreatureTries(uint32_t& tried, uint32_t& clean, uint32_t& finished);
 int TestPlays();
 // A line of the status (0: what is selected, 1: the last thing done).
 std::string EditorStatusLine(int i);
