@@ -385,6 +385,11 @@ TEST_F(AppEditor, TheLevelListAndTheCampaignsTextsAreChangesThatUndo) {
 
 TEST_F(AppEditor, ACopyOfAShippedCampaignIsANewOneAndTheShippedFileStaysAsItWas) {
     const std::string shipped = FileText(dir.File("mission1.dat"));
+    // the sample folder campaign, as a portable game has it beside the player's
+    fs::create_directories(dir.File("campaigns"));
+    fs::copy(std::string(QV_GAME_DIR) + "/campaigns/lantern-lane", dir.File("campaigns/lantern-lane"),
+             fs::copy_options::recursive);
+    const std::string sample = FileText(dir.File("campaigns/lantern-lane/mission.dat"));
     game.Start();
     game.Click(MenuMain, "procLevelEditor");
     int k = -1;
@@ -405,12 +410,40 @@ TEST_F(AppEditor, ACopyOfAShippedCampaignIsANewOneAndTheShippedFileStaysAsItWas)
     game.Key('S');
     EXPECT_EQ(FileText(dir.File("mission1.dat")), shipped);
     EXPECT_NE(FileText(dir.File("campaigns/baby-trip/mission.dat")), "");
-    // the verdict is the checker's on every level of the copy
-    for (int n = 0; n < 10; ++n) {
-        game.Key(n == 0 ? Vk::Prior : Vk::Next);
-        if (n == 0) game.Key(Vk::Prior);
-        game.Frame(1 + n * 0.1f);
+    // an installed one with pictures of its own: copied with them, played with them
+    game.Click(MenuEditor, "procClose");
+    game.Click(MenuMain, "procLevelEditor");
+    const std::vector<EditorChoice> again = EditorChoices();
+    k = -1;
+    for (size_t i = 0; i < again.size(); ++i)
+        if (!again[i].own && again[i].campaign >= 0 &&
+            InstalledCampaigns()[again[i].campaign].fileName == "lantern-lane")
+            k = static_cast<int>(i);
+    ASSERT_GE(k, 0);
+    ASSERT_LT(k, 6) << "on the first page";
+    action.format("procChoose%d", k + 1);
+    game.Click(MenuEditorChoose, action.c_str());
+    ASSERT_EQ(CurrentScreen, SCREEN_EDITOR) << (MessageBoxShown() ? MessageBoxLine(0) : "");
+    EXPECT_EQ(EditorSession()->Campaign().ini.common.name, "Copy of Lantern Lane");
+    EXPECT_EQ(EditorFolder(), "lantern-lane-2");
+    EXPECT_EQ(FileText(dir.File("campaigns/lantern-lane-2/Graphics/sky_dusk.bmp")),
+              FileText(std::string(QV_GAME_DIR) + "/campaigns/lantern-lane/Graphics/sky_dusk.bmp"));
+    // the copy's verdicts are the campaign list's: every level playable
+    const Campaign listed = ReadCampaign(dir.File("campaigns/lantern-lane-2"));
+    EXPECT_TRUE(listed.Playable()) << CampaignProblemText(listed);
+    for (int n = 0; n < EditorSession()->LevelCountNow(); ++n) {
+        EXPECT_NE(EditorVerdict().verdict, LevelVerdict::CannotBeFinished) << "level " << n + 1;
+        EXPECT_EQ(EditorVerdict().errors, 0) << "level " << n + 1 << ": " << EditorVerdict().reason;
+        game.Key(Vk::Next);
     }
+    game.Key('P');
+    ASSERT_EQ(CurrentScreen, SCREEN_PLAYING);
+    EXPECT_TRUE(CampaignEntered()) << "its own pictures in the test play";
+    game.Key(Vk::Escape);
+    game.Frame(3);
+    EXPECT_EQ(CurrentScreen, SCREEN_EDITOR);
+    EXPECT_FALSE(CampaignEntered()) << "the game's own files again";
+    EXPECT_EQ(FileText(dir.File("campaigns/lantern-lane/mission.dat")), sample) << "a shipped sample is only read";
 }
 
 // A real process of the game's application killed (SIGKILL) in the middle of

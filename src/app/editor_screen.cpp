@@ -42,6 +42,9 @@ using editor::EditSession;
 
 std::unique_ptr<EditSession> g_session;
 std::string g_folder;  // under campaigns\ of the player's folder
+// the campaign's own files, when it has pictures of its own: its textures
+// are found there first, as when it is played
+std::shared_ptr<const plat::CampaignSource> g_files;
 int g_level = 0;
 int g_column = 1, g_row = 1;
 EditorTool g_tool = EditorTool::Path;
@@ -209,6 +212,14 @@ bool LoadEditorMenus() {
 void StartEditing(std::string folder, editor::EditedCampaign campaign, int level, bool saved) {
     g_session = std::make_unique<EditSession>(std::move(campaign));
     g_folder = std::move(folder);
+    g_files.reset();
+    {
+        plat::CampaignFault fault;
+        std::string detail;
+        std::shared_ptr<plat::CampaignSource> source = plat::CampaignSource::Open(
+            plat::CurrentGameFolders().files + "/" + kCampaignsFolder + "/" + g_folder, fault, detail);
+        if (source && OverridesOf(*source).graphics) g_files = source;
+    }
     ResetView();
     g_level = std::max(0, std::min(level, g_session->LevelCountNow() - 1));
     const LevelData* L = Shown();
@@ -348,7 +359,7 @@ void RefreshVerdict() {
     if (g_verdictRevision == g_session->Revision() && g_verdictLevel == g_level) return;
     const LevelData* L = Shown();
     if (!L) return;
-    g_verdict = editor::JudgeLevel(*L, g_level + 1);
+    g_verdict = editor::JudgeLevel(*L, g_level + 1, g_files);
     g_verdictRevision = g_session->Revision();
     g_verdictLevel = g_level;
     if (g_tries.revision != g_verdictRevision || g_tries.level != g_level) g_tries = EnemyTries{};
@@ -553,6 +564,7 @@ void Save() {
 
 void Leave() {
     g_session.reset();
+    g_files.reset();
     g_folder.clear();
     editor::RemoveRecovery();
     RefreshCampaigns();
@@ -584,6 +596,12 @@ void StartTestPlay() {
     g_keptGameType = GameType;
     g_keptReplayHook = ReplayFinishedHook;
     ReplayFinishedHook = KeepTestPlay;
+    if (g_files) {
+        // its own pictures, as in its game (what is saved of it: its files and texts)
+        std::string why;
+        const Campaign saved = ReadCampaign(plat::CurrentGameFolders().files + "/" + kCampaignsFolder + "/" + g_folder);
+        if (!EnterCampaign(saved, why)) LogMessage(("WARNING: level editor: test play without its pictures: " + why).c_str());
+    }
     // the level being edited as the last level of a one-level game: its end
     // is the game's end
     for (auto& record : Levels) record = LevelData{};
@@ -660,8 +678,13 @@ void DrawBoard() {
     const LevelData* L = Shown();
     if (!L) return;
     const BoardRect b = Board();
-    const std::string slab = std::string("Graphics\\") + L->textures[1].name.c_str();
-    const std::string block = std::string("Graphics\\") + L->textures[2].name.c_str();
+    // a picture of the campaign's own is shown as the default of its slot
+    auto picture = [](const LevelData& level, int slot) {
+        const std::string name = std::string("Graphics\\") + level.textures[slot].name.c_str();
+        return Sprites.GetTexture(name.c_str()) ? name : std::string("Graphics\\") + editor::DefaultTexture(slot);
+    };
+    const std::string slab = picture(*L, 1);
+    const std::string block = picture(*L, 2);
     // the frame of the board, then every cell
     Quad(nullptr, b.left + b.cellW * GRID_SIZE / 2, b.top + b.cellH * GRID_SIZE / 2,
          b.cellW * (GRID_SIZE + 0.4f), b.cellH * (GRID_SIZE + 0.4f), 0xFF1A2030u);
@@ -940,7 +963,7 @@ void DrawLevelsScreen() {
         const MenuButton* b = ButtonOf(m, Name("btnLevel", row + 1).c_str());
         if (!b) continue;
         const LevelData& L = *g_session->Level(k);
-        const editor::LiveVerdict v = editor::JudgeLevel(L, k + 1);
+        const editor::LiveVerdict v = editor::JudgeLevel(L, k + 1, g_files);
         FixedText<256> t = ComposeText("Level %1", {NumberText(k + 1).c_str()});
         t.append(" \xB7 ");
         t.append(ComposeText("Crystals: %1", {NumberText(v.check.crystals).c_str()}).c_str());

@@ -2,12 +2,21 @@
 
 namespace editor {
 
-LiveVerdict JudgeLevel(const LevelData& level, int number) {
+LiveVerdict JudgeLevel(const LevelData& level, int number,
+                       const std::shared_ptr<const plat::CampaignSource>& files) {
     LiveVerdict v;
     LevelCheckOptions options;
     options.levelNumber = number;
     options.gameGraphics = true;
-    v.check = CheckLevel(level, options);
+    if (files) {
+        // as the campaign's reading checks it: its files in front for the check
+        const std::shared_ptr<const plat::CampaignSource> kept = plat::CampaignFiles();
+        plat::UseCampaignFiles(files);
+        v.check = CheckLevel(level, options);
+        plat::UseCampaignFiles(kept);
+    } else {
+        v.check = CheckLevel(level, options);
+    }
     v.verdict = v.check.verdict;
     v.reason = v.check.reason;
     v.errors = v.check.errors;

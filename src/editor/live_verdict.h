@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/level_check.h"
+#include "platform/campaign_files.h"
 
 namespace editor {
 
@@ -21,8 +22,11 @@ struct LiveVerdict {
 };
 
 // `number` is the level's place in its campaign (1..50): the first three
-// want more time to spare. Textures are looked up as the game finds them.
-LiveVerdict JudgeLevel(const LevelData& level, int number);
+// want more time to spare. Textures are looked up as the game finds them
+// while the campaign is played: in `files` (the campaign's own, when given)
+// first, then the game's.
+LiveVerdict JudgeLevel(const LevelData& level, int number,
+                       const std::shared_ptr<const plat::CampaignSource>& files = nullptr);
 
 // The autopilot's tries on the level (a few milliseconds each).
 EnemyFairness JudgeEnemies(const LevelData& level, int number, uint32_t tries);
