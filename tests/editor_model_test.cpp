@@ -22,6 +22,7 @@
 #include "game/campaign.h"
 #include "game/level_check.h"
 #include "platform/files.h"
+#include "support/campaigns.h"
 #include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
@@ -275,6 +276,13 @@ TEST_F(EditorFiles, SavingWritesWhatTheGameReadsAndARecoveryFileGivesBackEveryCh
     EXPECT_EQ(opened.ini.languages.size(), 1u);
     ASSERT_TRUE(editor::SaveCampaign("drawn", opened, why));
     EXPECT_EQ(ReadText("campaigns/drawn/mission.dat"), mission);
+    // shared as a zip of its folder, it is the same campaign
+    ASSERT_TRUE(qvtest::WriteZip("drawn.zip", {{"drawn/mission.dat", mission},
+                                               {"drawn/campaign.ini", ReadText("campaigns/drawn/campaign.ini")}}));
+    const Campaign zipped = ReadCampaign(plat::CurrentDirectory() + "/drawn.zip");
+    EXPECT_TRUE(zipped.Playable()) << CampaignProblemText(zipped);
+    EXPECT_EQ(zipped.missionChecksum, c.missionChecksum);
+    EXPECT_EQ(zipped.ini.id, "drawn");
 
     // the recovery file: the campaign, its folder and the level shown
     ASSERT_TRUE(editor::WriteRecovery("drawn", 1, s.Campaign()));
