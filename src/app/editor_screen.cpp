@@ -45,6 +45,7 @@ std::string g_folder;  // under campaigns\ of the player's folder
 // the campaign's own files, when it has pictures of its own: its textures
 // are found there first, as when it is played
 std::shared_ptr<const plat::CampaignSource> g_files;
+uint64_t g_sessionSerial = 0;  // counts the campaigns opened (what is kept of one is not another's)
 int g_level = 0;
 int g_column = 1, g_row = 1;
 EditorTool g_tool = EditorTool::Path;
@@ -185,6 +186,7 @@ void ResetView() {
     g_said.clear();
     g_saidText.clear();
     g_verdictRevision = ~uint64_t{0};
+    g_previewRevision = ~uint64_t{0};
     g_tries = EnemyTries{};
 }
 
@@ -211,6 +213,7 @@ bool LoadEditorMenus() {
 
 void StartEditing(std::string folder, editor::EditedCampaign campaign, int level, bool saved) {
     g_session = std::make_unique<EditSession>(std::move(campaign));
+    ++g_sessionSerial;
     g_folder = std::move(folder);
     g_files.reset();
     {
@@ -843,6 +846,8 @@ void BuildPreview() {
     Levels[number] = *L;
     const float fade = EndFade;
     EndFade = 0;  // no sound of arriving
+    Player.lives = 3;  // the head-up display as a game starts
+    Score = 0;
     StartLevel(number);
     EndFade = fade;
     LevelIntro = 1;
@@ -951,6 +956,23 @@ void LevelsAction(const char* a) {
     UpdateLevelRows();
 }
 
+// The verdicts of the list, judged once for each state of the campaign.
+const editor::LiveVerdict& ListedVerdict(int k) {
+    static std::vector<editor::LiveVerdict> verdicts;
+    static uint64_t revision = ~uint64_t{0};
+    static uint64_t session = 0;
+    if (session != g_sessionSerial || revision != g_session->Revision() ||
+        verdicts.size() != static_cast<size_t>(g_session->LevelCountNow())) {
+        session = g_sessionSerial;
+        verdicts.assign(static_cast<size_t>(g_session->LevelCountNow()), editor::LiveVerdict{});
+        for (size_t i = 0; i < verdicts.size(); ++i) verdicts[i].errors = -1;  // not judged yet
+        revision = g_session->Revision();
+    }
+    editor::LiveVerdict& v = verdicts[static_cast<size_t>(k)];
+    if (v.errors < 0) v = editor::JudgeLevel(*g_session->Level(k), k + 1, g_files);
+    return v;
+}
+
 void DrawLevelsScreen() {
     DrawMenuScene(SharedDevice);
     UpdateLevelRows();
@@ -962,8 +984,7 @@ void DrawLevelsScreen() {
         if (k >= g_session->LevelCountNow()) break;
         const MenuButton* b = ButtonOf(m, Name("btnLevel", row + 1).c_str());
         if (!b) continue;
-        const LevelData& L = *g_session->Level(k);
-        const editor::LiveVerdict v = editor::JudgeLevel(L, k + 1, g_files);
+        const editor::LiveVerdict& v = ListedVerdict(k);
         FixedText<256> t = ComposeText("Level %1", {NumberText(k + 1).c_str()});
         t.append(" \xB7 ");
         t.append(ComposeText("Crystals: %1", {NumberText(v.check.crystals).c_str()}).c_str());
