@@ -232,8 +232,11 @@ TEST_F(AppEditor, UnsavedChangesAreAskedAboutOnlyWhenThereAreSomeAndTheMouseAndP
     ASSERT_FALSE(choices.empty());
     EXPECT_TRUE(choices[0].own);
     EXPECT_EQ(choices[0].name, "My Campaign");
-    for (const EditorChoice& e : choices)
-        if (e.gameType == 0 && e.campaign >= 0 && !e.own) EXPECT_NE(InstalledCampaigns()[e.campaign].fileName, "");
+    for (const EditorChoice& e : choices) {
+        if (e.gameType == 0 && e.campaign >= 0 && !e.own) {
+            EXPECT_NE(InstalledCampaigns()[e.campaign].fileName, "");
+        }
+    }
     game.Click(MenuEditorChoose, "procChoose1");
     ASSERT_EQ(CurrentScreen, SCREEN_EDITOR);
     EXPECT_FALSE(EditorSession()->Dirty());
