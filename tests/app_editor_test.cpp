@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -384,6 +385,37 @@ TEST_F(AppEditor, TheLevelListAndTheCampaignsTextsAreChangesThatUndo) {
     const Campaign saved = ReadCampaign(dir.File("campaigns/" + EditorFolder()));
     EXPECT_EQ(saved.ini.author, "Ida");
     EXPECT_EQ(formats::CampaignName(saved.ini, "DEUTSCH"), "Regen");
+}
+
+TEST_F(AppEditor, ATextTheTypingCannotGiveStaysWhenNothingIsTyped) {
+    // a campaign of the player's with a Russian name written into campaign.ini by hand
+    editor::EditedCampaign c;
+    c.ini.id = "rus";
+    c.ini.common.name = "Rus";
+    c.ini.languages.push_back(formats::CampaignTexts{"RUSSKIY", "\xD0\x9B\xD0\xB5\xD1\x81", "", ""});
+    c.levels.push_back(editor::NewLevel());
+    std::string why;
+    ASSERT_TRUE(editor::SaveCampaign("rus", c, why)) << why;
+    ASSERT_TRUE(editor::NoteMadeCampaign("rus"));
+    game.Start();
+    game.Click(MenuMain, "procLevelEditor");
+    ASSERT_TRUE(EditorChoices()[0].own);
+    game.Click(MenuEditorChoose, "procChoose1");
+    ASSERT_EQ(CurrentScreen, SCREEN_EDITOR);
+    game.Key('C');
+    ASSERT_EQ(CurrentScreen, SCREEN_EDITOR_TEXTS);
+    // from the player's language (English) on to Russian
+    const std::vector<std::string> langs = AvailableLanguages();
+    const long from = std::find(langs.begin(), langs.end(), "ENGLISH") - langs.begin();
+    const long to = std::find(langs.begin(), langs.end(), "RUSSKIY") - langs.begin();
+    ASSERT_LT(to, static_cast<long>(langs.size()));
+    for (long i = from; i != to; i = (i + 1) % static_cast<long>(langs.size()))
+        game.Click(MenuEditorTexts, "procLanguage");
+    game.Frame(1);
+    game.Click(MenuEditorTexts, "procEditName");
+    game.Key(Vk::Return);
+    EXPECT_EQ(EditorSession()->Campaign().ini.languages[0].name, "\xD0\x9B\xD0\xB5\xD1\x81");
+    EXPECT_FALSE(EditorSession()->Dirty());
 }
 
 TEST_F(AppEditor, ACopyOfAShippedCampaignIsANewOneAndTheShippedFileStaysAsItWas) {

@@ -92,6 +92,7 @@ constexpr int kLevelRows = 10;
 int g_textsLanguage = 0;
 int g_typing = -1;  // 0 name, 1 description, 2 author; -1 none
 std::string g_typed;  // Windows-1252, as the window gives letters
+std::string g_typedStart;  // the line as it was shown when typing began
 
 // test play
 bool g_testPlaying = false;
@@ -1044,6 +1045,13 @@ std::string FieldText(int field) {
 
 void StoreTyped() {
     if (!g_session || g_typing < 0) return;
+    if (g_typed == g_typedStart) {
+        // nothing typed: the text stays as it is (letters the typing cannot
+        // give, a Russian name written into campaign.ini, are kept)
+        g_typing = -1;
+        MenuEditorTexts.keysOff = false;
+        return;
+    }
     formats::CampaignIni ini = g_session->Campaign().ini;
     const std::string utf8 = cp::ToUtf8(1252, g_typed);
     if (g_typing == 2) {
@@ -1068,6 +1076,7 @@ void StartTyping(int field) {
     uint32_t missing = 0;
     cp::FromUtf8(FieldText(field), 1252, typed, missing);
     g_typed = typed;
+    g_typedStart = typed;
     MenuEditorTexts.keysOff = true;
 }
 
