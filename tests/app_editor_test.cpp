@@ -30,6 +30,7 @@
 #include "game/level_data.h"
 #include "game/replay.h"
 #include "game/session.h"
+#include "persist/replay_file.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
 #include "ui/language_choice.h"
@@ -164,7 +165,15 @@ TEST_F(AppEditor, ALevelDrawnFromEmptyIsFairTestPlaysIsFinishedByTheBotAndComesB
     EXPECT_EQ(LastTestPlay().end.completed, 1) << "finished by the bot";
     EXPECT_EQ(LastTestPlay().end.reason, REPLAY_END_COMPLETED);
     EXPECT_GT(LastTestPlay().events.size(), 100u);
-    EXPECT_TRUE(fs::exists(dir.File("editor-testplay.rpl")));
+    {
+        // the recording kept beside the player's files reads back as the game's replays do
+        Replay kept;
+        std::string whyNot;
+        ASSERT_TRUE(ReadReplayFile("editor-testplay.rpl", kept, whyNot)) << whyNot;
+        EXPECT_EQ(kept.end.completed, 1);
+        EXPECT_EQ(kept.events.size(), LastTestPlay().events.size());
+        EXPECT_EQ(kept.start.gameType, kCampaignGameType);
+    }
     EXPECT_EQ(EditorStatusLine(1), "Test play: the level was finished.");
     int c1 = 0, r1 = 0;
     EditorCursor(c1, r1);

@@ -9,6 +9,7 @@
 #include "core/fixed_text.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/utility.h"
 #include "core/shell.h"
 #include "editor/campaign_store.h"
 #include "formats/code_pages.h"
@@ -587,9 +588,18 @@ void AskLeave() {
 
 void KeepTestPlay(const Replay& replay) {
     g_lastTestPlay = replay;
+    // a player's campaign's replay names it: the one being edited, with the
+    // mission text its levels have now
+    if (g_lastTestPlay.start.campaignId.empty() && g_session) {
+        g_lastTestPlay.start.campaignId = g_session->Campaign().ini.id;
+        const std::string text = editor::MissionText(g_session->Campaign().levels);
+        g_lastTestPlay.start.missionChecksum = Fnv1a64(text.data(), text.size());
+        g_lastTestPlay.start.missionSize = static_cast<uint32_t>(text.size());
+    }
     // kept beside the player's files, not among the game's replays: it plays
     // a level that may not be saved yet
-    WriteReplayFile("editor-testplay.rpl", replay);
+    if (!WriteReplayFile("editor-testplay.rpl", g_lastTestPlay))
+        LogMessage("WARNING: level editor: the test play's replay cannot be written");
 }
 
 void StartTestPlay() {
