@@ -23,7 +23,8 @@ set(QV_FUZZ_TARGETS
   config_numbers qv_core
   replay_file qv_all
   soundfont qv_formats
-  campaign qv_platform)
+  campaign qv_platform
+  editor_edits qv_editor)
 
 # The pairs taken apart once: QV_FUZZ_NAMES, and QV_FUZZ_LIB_<name> for each.
 set(QV_FUZZ_NAMES)

@@ -3,7 +3,7 @@
 # sibling, or an outside library's header outside the one room that owns it.
 #
 #   base -> formats -> platform -> gfx, sound -> core -> audio -> ui -> game
-#     -> scene, persist -> app
+#     -> scene, persist, editor -> app
 #
 # Outside headers and their rooms:
 #   SDL.h                              platform, gfx, sound (each its own part of SDL)
@@ -22,7 +22,7 @@ rank() {
     case "$1" in
         base) echo 0 ;; formats) echo 1 ;; platform) echo 2 ;; gfx | sound) echo 3 ;;
         core) echo 4 ;; audio) echo 5 ;; ui) echo 6 ;; game) echo 7 ;;
-        scene | persist) echo 8 ;; app) echo 9 ;; *) echo -1 ;;
+        scene | persist | editor) echo 8 ;; app) echo 9 ;; *) echo -1 ;;
     esac
 }
 

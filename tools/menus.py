@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The eleven menu files of Quorvale 3.0.
+"""The menu files of Quorvale 3.0: the game's eleven and the level editor's four.
 
 Run once after changing a layout: python3 tools/menus.py (writes data/*.xml).
 Positions and sizes are fractions of the 800 x 600 screen; texts are the
@@ -97,13 +97,14 @@ def main_menu():
     m = Menu("menu-main.xml", "main menu", bg="vignette.tga")
     m.image("title.tga", 0.5, 0.165, 0.72, 0.24)
     m.image("panel_main.tga", 0.5, 0.625, 0.425, 0.633)
-    y = 0.40
+    y = 0.385
     for name, text, action in [("btnNewGame", "New Game", "procNewGame"), ("btnLoadGame", "Load Game", "procLoadGame"),
                                ("btnOptions", "Options", "procOptions"), ("btnHighScores", "High Scores", "procHighScores"),
-                               ("btnGameInfo", "How to Play", "procGameInfo")]:
+                               ("btnGameInfo", "How to Play", "procGameInfo"),
+                               ("btnLevelEditor", "Level Editor", "procLevelEditor")]:
         m.button(name, text, action, 0.5, y)
-        y += 0.08
-    m.button("btnExit", "Exit", "procExit", 0.5, 0.84)
+        y += 0.075
+    m.button("btnExit", "Exit", "procExit", 0.5, 0.855)
     m.text("Collect the crystals, dodge the creatures!", 0.5, 0.965, 0.03)
     return m
 
@@ -323,11 +324,106 @@ def message_box():
     return m
 
 
+def editor_choose():
+    # The player's own campaigns first (edited where they are), then the
+    # shipped three and every installed one (copied into a new one of the
+    # player's). The shell writes each row's name on its button and what
+    # choosing it does beside it.
+    m = Menu("menu-editorchoose.xml", "the level editor: the choice of a campaign", bg="vignette.tga")
+    title(m, "Level Editor")
+    m.image("panel_wide.tga", 0.5, 0.52, 0.825, 0.633)
+    y = 0.27
+    for n in range(1, 7):
+        m.button("btnRow%d" % n, "", "procChoose%d" % n, 0.36, y, w=0.36, h=0.062)
+        m.anchor("txtRowKind%d" % n, 0.57, y, 0.03, align="left")
+        y += 0.075
+    m.arrow("btnPagePrevious", "procPagePrevious", False, 0.41, 0.745, w=0.045, h=0.06)
+    m.anchor("txtPage", 0.5, 0.745, 0.03)
+    m.arrow("btnPageNext", "procPageNext", True, 0.59, 0.745, w=0.045, h=0.06)
+    m.button("btnNewCampaign", "New Campaign", "procNewCampaign", 0.34, 0.91, w=0.36, h=0.073, small=True)
+    m.button("btnClose", "Back", "procClose", 0.68, 0.91, w=0.225, h=0.073, small=True)
+    return m
+
+
+def editor():
+    # The board (drawn by the shell) fills the left; the tools, the actions
+    # and the checker's verdict stand on the right, the keys under the board.
+    m = Menu("menu-editor.xml", "the level editor: the board", bg="vignette.tga")
+    m.anchor("txtTitle", 0.33, 0.05, 0.04)
+    tools = ["Path", "Wall", "Gap", "Start", "Bridge", "Button", "Bonus", "Creature"]
+    for i, text in enumerate(tools):
+        x = 0.7325 if i % 2 == 0 else 0.9075
+        y = 0.14 + (i // 2) * 0.055
+        m.button("btnTool%d" % (i + 1), text, "procTool%d" % (i + 1), x, y, w=0.165, h=0.047, small=True)
+    actions = [("btnUndo", "Undo", "procUndo"), ("btnRedo", "Redo", "procRedo"),
+               ("btnSave", "Save", "procSave"), ("btnTestPlay", "Test Play", "procTestPlay"),
+               ("btnLevels", "Levels", "procLevels"), ("btnTexts", "Texts", "procTexts"),
+               ("btnPreview", "View", "procPreview"), ("btnCheck", "Check", "procCreatures")]
+    for i, (name, text, action) in enumerate(actions):
+        x = 0.7325 if i % 2 == 0 else 0.9075
+        y = 0.385 + (i // 2) * 0.055
+        m.button(name, text, action, x, y, w=0.165, h=0.047, small=True)
+    m.anchor("txtSelection", 0.655, 0.625, 0.026, align="left")
+    m.anchor("txtVerdict", 0.655, 0.67, 0.036, align="left")
+    for i in range(1, 4):
+        m.anchor("txtVerdict%d" % i, 0.655, 0.675 + i * 0.032, 0.024, align="left")
+    m.anchor("txtCreatures", 0.655, 0.81, 0.024, align="left")
+    m.anchor("txtTextures", 0.655, 0.845, 0.022, align="left")
+    m.anchor("txtSaid", 0.655, 0.88, 0.022, align="left")
+    m.button("btnClose", "Back", "procClose", 0.9075, 0.05, w=0.165, h=0.047, small=True)
+    # the keys, under the board
+    for i in range(4):
+        m.text("EditorKeys%d" % (i + 1), 0.035 if i % 2 == 0 else 0.5, 0.935 + (i // 2) * 0.03, 0.019, align="left")
+    return m
+
+
+def editor_levels():
+    m = Menu("menu-editorlevels.xml", "the level editor: the levels", bg="vignette.tga")
+    title(m, "Levels", y=0.08, size=0.075)
+    m.image("panel_wide.tga", 0.5, 0.49, 0.825, 0.7)
+    y = 0.215
+    for n in range(1, 11):
+        m.button("btnLevel%d" % n, "", "procLevel%d" % n, 0.385, y, w=0.46, h=0.048, art="button_watch")
+        y += 0.054
+    for i, (name, text, action) in enumerate([("btnAddLevel", "New Level", "procAddLevel"),
+                                              ("btnDuplicateLevel", "Duplicate", "procDuplicateLevel"),
+                                              ("btnDeleteLevel", "Delete", "procDeleteLevel"),
+                                              ("btnMoveUp", "Move Up", "procMoveUp"),
+                                              ("btnMoveDown", "Move Down", "procMoveDown")]):
+        m.button(name, text, action, 0.76, 0.24 + i * 0.075, w=0.22, h=0.06, small=True)
+    m.arrow("btnPagePrevious", "procPagePrevious", False, 0.32, 0.77, w=0.045, h=0.055)
+    m.arrow("btnPageNext", "procPageNext", True, 0.45, 0.77, w=0.045, h=0.055)
+    m.text("Click a level to edit it.", 0.5, 0.86, 0.028)
+    m.button("btnClose", "Back", "procClose", 0.5, 0.93, w=0.225, h=0.073, small=True)
+    return m
+
+
+def editor_texts():
+    m = Menu("menu-editortexts.xml", "the level editor: the campaign's texts", bg="vignette.tga")
+    title(m, "Campaign Texts", y=0.1, size=0.07)
+    m.image("panel_wide.tga", 0.5, 0.5, 0.825, 0.6)
+    m.text("Language:", 0.13, 0.3, 0.034, align="left")
+    m.anchor("txtLanguageName", 0.5, 0.3, 0.036)
+    m.button("btnLanguage", "Change", "procLanguage", 0.76, 0.3, w=0.19, h=0.06, small=True)
+    for i, (label, name, button, action) in enumerate([("Name:", "txtName", "btnEditName", "procEditName"),
+                                                       ("Description:", "txtDescription", "btnEditDescription",
+                                                        "procEditDescription"),
+                                                       ("Author:", "txtAuthor", "btnEditAuthor", "procEditAuthor")]):
+        y = 0.42 + i * 0.09
+        m.text(label, 0.13, y, 0.028, align="left")
+        m.button(button, "", action, 0.58, y, w=0.56, h=0.05, art="button_watch")
+        m.anchor(name, 0.34, y, 0.03, align="left")
+    m.text("Click a line, type, and press Enter.", 0.5, 0.74, 0.028)
+    m.button("btnClose", "Back", "procClose", 0.5, 0.9, w=0.225, h=0.073, small=True)
+    return m
+
+
 def main():
     menus = [main_menu(), select_game(), options(), high_scores(), pause(), in_game()] + instructions() + [
         # the hints hold for the mouse, the keys and the pad alike
         slots("menu-load.xml", "Load Game", "Choose a saved game to play it."),
-        slots("menu-save.xml", "Save Game", "Choose a slot, type a name and press Enter."), message_box()]
+        slots("menu-save.xml", "Save Game", "Choose a slot, type a name and press Enter."), message_box(),
+        editor_choose(), editor(), editor_levels(), editor_texts()]
     for m in menus:
         m.write()
         print("wrote", m.file)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/campaign_play.h"
+#include "app/editor_screen.h"
 #include "app/command_line.h"
 #include "app/options_screen.h"
 #include "app/replay_screen.h"
@@ -412,6 +413,7 @@ HResult Game_Application::OnCreateDeviceObjects() {
             plat::SleepMs(std::min<uint32_t>(2000 - spent, 10));
         LoadingShownAt = loadingShown;
         AnnounceFirstFrame = true;
+        OfferEditorRecovery();  // the level editor's changes a crash kept
     }
     return kOk;
 }
@@ -431,6 +433,7 @@ HResult Game_Application::OnUpdate(float time) {
         return kOk;
     }
     AppTime = time;
+    EditorUpdate();  // a test play's end, the creatures' tries
     FollowCampaign();  // a campaign's files are in use only while its game runs
     // a game left by a way of its own ends its recording too
     if (GameRecorder.Active() && CurrentScreen != SCREEN_PLAYING && CurrentScreen != SCREEN_PAUSE &&
@@ -507,6 +510,10 @@ HResult Game_Application::OnRender() {
     case SCREEN_INSTRUCTIONS_2: DrawMenuScene(device); MenuInstructions2.Draw(); break;
     case SCREEN_INSTRUCTIONS_3: DrawMenuScene(device); MenuInstructions3.Draw(); break;
     case SCREEN_SLOTS: DrawSlotScreen(); break;
+    case SCREEN_EDITOR_CHOOSE:
+    case SCREEN_EDITOR:
+    case SCREEN_EDITOR_LEVELS:
+    case SCREEN_EDITOR_TEXTS: DrawEditorScreens(); break;
     }
 
     if (Watching()) DrawWatchCaption();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/campaign_play.h"
+#include "app/editor_screen.h"
 #include "app/game_application.h"
 #include "app/options_screen.h"
 #include "app/replay_screen.h"
@@ -116,6 +117,10 @@ bool MainMenuAction(const char* a, WindowHandle window) {
         return false;
     }
     if (!std::strcmp(a, "procGameInfo")) { SwitchScreen(SCREEN_INSTRUCTIONS_1); return true; }
+    if (!std::strcmp(a, "procLevelEditor")) {
+        OpenEditorChooser();
+        return true;
+    }
     if (!std::strcmp(a, "procExit")) {
         // sent, not posted: the window is closed before this returns
         CD3DApplication::Current()->HandleMessage(window, Msg::Close, 0, 0);
@@ -261,7 +266,12 @@ bool PadAsKey(uint32_t& message, uint32_t& p1, int32_t& p2) {
         case Pad::Right: vk = Vk::Right; break;
         case Pad::Accept: vk = Vk::Return; break;
         case Pad::Back: vk = Vk::Escape; break;
-        case Pad::Start: vk = CurrentScreen == SCREEN_PAUSE && !boxShown ? Vk::Escape : Vk::Return; break;
+        case Pad::Start:
+            // on the editor's board Start takes the next tool
+            vk = CurrentScreen == SCREEN_EDITOR && !boxShown  ? Vk::Tab
+                 : CurrentScreen == SCREEN_PAUSE && !boxShown ? Vk::Escape
+                                                              : Vk::Return;
+            break;
         default: break;
         }
     }
@@ -348,7 +358,16 @@ void Dispatch(Game_Application& app, WindowHandle window, uint32_t message, uint
         }
         ReportScoreWrites();
     }
+    if (IsEditorScreen(CurrentScreen)) {
+        EditorMessage(packet, message, p1, p2);
+        return;
+    }
+    if (CurrentScreen == SCREEN_PLAYING && EditorTestPlaying() && escape) {
+        EndTestPlay();  // a test play: Esc is back to the editor, as it was
+        return;
+    }
     if (CurrentScreen == SCREEN_PAUSE) {
+        FollowTestPlayPause();
         if (escape) {
             PauseAction(MenuPause.ActivateAction("procResume"));
             return;

@@ -19,6 +19,12 @@ enum ScreenId : int {
     SCREEN_INSTRUCTIONS_2 = 8,
     SCREEN_INSTRUCTIONS_3 = 9,
     SCREEN_SLOTS = 11,
+    // the level editor (app/editor_screen.h): the choice of a campaign, the
+    // board, the level list, the campaign's texts
+    SCREEN_EDITOR_CHOOSE = 12,
+    SCREEN_EDITOR = 13,
+    SCREEN_EDITOR_LEVELS = 14,
+    SCREEN_EDITOR_TEXTS = 15,
 };
 
 extern ScreenId CurrentScreen;

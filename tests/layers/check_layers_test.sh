@@ -28,6 +28,9 @@ cases=(
     "game/session.cpp|#include <fcntl.h>|fcntl.h belongs to src/platform"
     "game/session.cpp|#include \"scene/camera.h\"|game includes scene"
     "persist/scores.cpp|#include \"scene/hud.h\"|persist includes scene"
+    "editor/edit_model.cpp|#include \"persist/scores.h\"|editor includes persist"
+    "editor/mission_writer.cpp|#include \"app/select_screen.h\"|editor includes app"
+    "game/level_data.cpp|#include \"editor/mission_writer.h\"|game includes editor"
     "audio/midi.cpp|#include <tinyxml2.h>|tinyxml2.h belongs to src/ui"
 )
 for c in "${cases[@]}"; do
