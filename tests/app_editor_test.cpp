@@ -260,6 +260,21 @@ TEST_F(AppEditor, UnsavedChangesAreAskedAboutOnlyWhenThereAreSomeAndTheMouseAndP
     game.Send(Msg::LButtonUp, 0, MakePointParam(cellX(9), cellY(5)));
     for (int c = 3; c <= 9; ++c) EXPECT_EQ(EditorSession()->Level(0)->map[c][5], CELL_PATH) << c;
     EXPECT_EQ(EditorSession()->UndoSteps(), 1u);
+    // a quick drag reports the mouse only now and then: every cell between
+    // two reports is drawn too (a straight run, then a slant)
+    game.ClickAt(cellX(9), cellY(6));
+    plat::script::SetKeyHeld(Vk::LButton, true);
+    game.MoveTo(cellX(9), cellY(14));
+    game.MoveTo(cellX(13), cellY(10));
+    plat::script::SetKeyHeld(Vk::LButton, false);
+    game.Send(Msg::LButtonUp, 0, MakePointParam(cellX(13), cellY(10)));
+    for (int r = 6; r <= 14; ++r) EXPECT_EQ(EditorSession()->Level(0)->map[9][r], CELL_PATH) << r;
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(EditorSession()->Level(0)->map[9 + k][14 - k], CELL_PATH) << k;
+    EXPECT_EQ(EditorSession()->Level(0)->map[10][10], editor::kCellGap) << "only the line is drawn";
+    EXPECT_EQ(EditorSession()->UndoSteps(), 2u);
+    game.Click(MenuEditor, "procUndo");
+    EXPECT_EQ(EditorSession()->Level(0)->map[9][10], editor::kCellGap);
+    EXPECT_EQ(EditorSession()->UndoSteps(), 1u);
     // the pad: the d-pad moves, Accept draws, Start takes the next tool
     int c = 0, r = 0;
     EditorCursor(c, r);

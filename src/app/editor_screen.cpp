@@ -1,6 +1,7 @@
 #include "app/editor_screen.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -1339,9 +1340,18 @@ bool EditorMessage(const MenuMessage& packet, uint32_t message, uint32_t p1, int
                 g_session->EndStroke();
                 g_stroke = false;
             } else if (onBoard && (c != g_column || r != g_row)) {
+                // a quick drag skips cells between two mouse reports: the
+                // stroke paints every cell on the line between them
+                const int dc = std::abs(c - g_column), dr = std::abs(r - g_row);
+                const int steps = std::max(dc, dr);
+                const int fromC = g_column, fromR = g_row;
+                for (int k = 1; k <= steps; ++k) {
+                    g_column = fromC + ((c - fromC) * k * 2 + (c > fromC ? steps : -steps)) / (2 * steps);
+                    g_row = fromR + ((r - fromR) * k * 2 + (r > fromR ? steps : -steps)) / (2 * steps);
+                    UseTool(g_column, g_row, true);
+                }
                 g_column = c;
                 g_row = r;
-                UseTool(c, r, true);
                 Changed();
             }
             return true;

@@ -35,7 +35,8 @@ constexpr size_t kMaxUndoSteps = 20000;
 // A bonus's or an enemy's time: what the editor sets (0 to 600 s).
 constexpr float kMaxEntryTime = 600;
 
-// A new level: blocks all round, path inside, the start in the top left corner.
+// A new level: blocks all round, gaps inside, the start on a path cell in the
+// top left corner (the player draws the paths from there).
 LevelData NewLevel();
 
 class EditSession {
