@@ -302,6 +302,7 @@ TEST_F(AppEditor, UnsavedChangesAreAskedAboutOnlyWhenThereAreSomeAndTheMouseAndP
 
 TEST_F(AppEditor, KindsTimesPlacesTexturesAndTheCreaturesTriesByKeys) {
     game.Start();
+    const LevelData menuBoard = Levels[1];
     NewCampaign();
     DrawLevel();
     // the blob selected: K makes it the next kind, - takes a second off, Del removes it
@@ -345,11 +346,41 @@ TEST_F(AppEditor, KindsTimesPlacesTexturesAndTheCreaturesTriesByKeys) {
     game.Frame(2);
     EXPECT_FALSE(EditorCreatureTries(tried, clean, finished));
     EXPECT_EQ(tried, 0u);
+    // the preview fills the window: keys act on nothing under it, and V, Esc,
+    // a click or the pad goes back to the board (Esc does not ask to leave)
+    const struct {
+        uint32_t message, p1;
+    } backs[] = {{Msg::KeyDown, 'V'}, {Msg::KeyDown, Vk::Escape}, {Msg::LButtonDown, kMouseLButton},
+                 {Msg::PadButtonDown, Pad::Back}};
+    for (const auto& back : backs) {
+        game.Key('V');
+        ASSERT_TRUE(EditorPreviewShown());
+        int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+        EditorCursor(c0, r0);
+        const size_t steps = EditorSession()->UndoSteps();
+        game.Key(Vk::Right);
+        game.Key('Z');
+        game.Frame(2.1f);
+        EditorCursor(c1, r1);
+        EXPECT_EQ(c1, c0);
+        EXPECT_EQ(EditorSession()->UndoSteps(), steps);
+        game.Send(back.message, back.p1, back.message == Msg::LButtonDown ? MakePointParam(cellX(5), cellY(5)) : 0);
+        EXPECT_FALSE(EditorPreviewShown()) << back.message << " " << back.p1;
+        EXPECT_EQ(CurrentScreen, SCREEN_EDITOR);
+        EXPECT_FALSE(MessageBoxShown());
+        EXPECT_EQ(EditorSession()->UndoSteps(), steps) << "the click that ends the preview draws nothing";
+    }
     // every one of these changes undoes
     for (int i = 0; i < 7; ++i) game.Key('Z');
     EXPECT_EQ(EditorSession()->Level(0)->enemies[0].kind, 1);
     EXPECT_EQ(EditorSession()->Level(0)->bonusCount, 1u);
     EXPECT_EQ(EditorSession()->Level(0)->textures[1].name.c_str(), before);
+    // left: the board behind the menus is the game's own again, not the preview's
+    game.Key(Vk::Escape);
+    ASSERT_TRUE(MessageBoxShown());
+    game.Click(MenuMessageBox, "procYes");
+    EXPECT_EQ(CurrentScreen, SCREEN_MAIN_MENU);
+    EXPECT_TRUE(editor::SameLevel(Levels[1], menuBoard));
 }
 
 TEST_F(AppEditor, TheLevelListAndTheCampaignsTextsAreChangesThatUndo) {

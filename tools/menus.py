@@ -370,6 +370,7 @@ def editor():
     m.anchor("txtCreatures", 0.655, 0.81, 0.024, align="left")
     m.anchor("txtTextures", 0.655, 0.845, 0.022, align="left")
     m.anchor("txtSaid", 0.655, 0.88, 0.022, align="left")
+    m.anchor("txtPreview", 0.5, 0.955, 0.028)  # the preview's one line (the rest hidden then)
     m.button("btnClose", "Back", "procClose", 0.9075, 0.05, w=0.165, h=0.047, small=True)
     # the keys, under the board
     for i in range(4):

@@ -25,6 +25,7 @@
 #include "platform/window.h"
 #include "scene/camera.h"
 #include "scene/hud.h"
+#include "scene/level_geometry.h"
 #include "ui/language_choice.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
@@ -574,6 +575,11 @@ void Leave() {
     g_folder.clear();
     editor::RemoveRecovery();
     RefreshCampaigns();
+    // the board behind the menus is the game's own again (as at the start),
+    // not the last level the preview or a test play built
+    g_previewRevision = ~uint64_t{0};
+    LoadMissionFile(1);
+    ReleaseLevelGeometry();
     SwitchScreen(SCREEN_MAIN_MENU);
 }
 
@@ -874,11 +880,14 @@ void DrawEditScreen() {
     RefreshVerdict();
     CMenu& m = MenuEditor;
     if (g_preview && Shown()) {
+        // the level as the game shows it, whole, with one line on how to go back
         BuildPreview();
         DrawGameScreen(SharedDevice);
-    } else {
-        DrawMenuScene(SharedDevice);
+        Quad(nullptr, 0.5f, 0.955f, 1.0f, 0.07f, 0xB0081018u);
+        DrawText(m, "txtPreview", kWhite, TEXT_CENTRE | TEXT_AS_GIVEN, Translated("EditorPreview").c_str(), 0.95f);
+        return;
     }
+    DrawMenuScene(SharedDevice);
     // the scene dimmed under the board and the tools, so both read clearly
     if (!g_preview) Quad(nullptr, 0.5f, 0.5f, 1.0f, 1.0f, 0xB0081018u);
     // the tool chosen: a glow behind its button
@@ -1307,6 +1316,19 @@ bool EditorMessage(const MenuMessage& packet, uint32_t message, uint32_t p1, int
             SwitchScreen(SCREEN_MAIN_MENU);
             return true;
         }
+        // the preview fills the window: a key of its own, Esc, a click or the
+        // pad's Accept or Back goes back to the board; nothing else acts
+        // unseen under it
+        if (g_preview) {
+            const bool back = escape || IsKey(message, p1, 'V') || IsKey(message, p1, Vk::Return) ||
+                              message == Msg::LButtonDown || message == Msg::RButtonDown ||
+                              (message == Msg::PadButtonDown && (p1 == Pad::Accept || p1 == Pad::Back));
+            if (back) {
+                g_preview = false;
+                Changed();
+            }
+            return true;
+        }
         if (escape) {
             if (g_endPending) g_endPending = false;
             else AskLeave();
@@ -1524,6 +1546,8 @@ void EditorCursor(int& column, int& row) {
     column = g_column;
     row = g_row;
 }
+bool EditorPreviewShown() { return g_preview; }
+
 EditorTool EditorToolNow() { return g_tool; }
 const editor::LiveVerdict& EditorVerdict() {
     RefreshVerdict();
@@ -1552,5 +1576,5 @@ std::vector<const char*> EditorScreenTexts() {
             "Test play: every life was lost.", "Test play ended.", "Restore your unsaved level editing?",
             "The game ended before the campaign was saved.", "Your unsaved changes are back.", "Edit it",
             "Copy it into a new one", "Copy of %1", "My Campaign", "The campaign could not be copied.",
-            "The level editor cannot be opened.", "Level %1"};
+            "The level editor cannot be opened.", "Level %1", "EditorPreview"};
 }

@@ -50,6 +50,8 @@ const std::string& EditorFolder();
 int EditorLevel();
 void EditorCursor(int& column, int& row);
 EditorTool EditorToolNow();
+// The level shown in the game's own camera (V) instead of the board.
+bool EditorPreviewShown();
 const editor::LiveVerdict& EditorVerdict();
 // The last test play's recording (its end says how it ended).
 const Replay& LastTestPlay();
