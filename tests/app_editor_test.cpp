@@ -417,6 +417,19 @@ TEST_F(AppEditor, TheLevelListAndTheCampaignsTextsAreChangesThatUndo) {
     game.Key(Vk::Return);
     EXPECT_EQ(EditorSession()->Campaign().ini.common.name, "Rain Maze");
     EXPECT_EQ(EditorSession()->Campaign().ini.author, "Ida");
+    // languages by their own names where the player's letters have them
+    const struct {
+        const char *player, *section, *shown;
+    } titles[] = {{"ENGLISH", "FRANCAIS", "Fran\xE7" "ais"},  // Windows-1252
+                  {"ENGLISH", "POLSKI", "Polski"},
+                  {"ENGLISH", "RUSSKIY", "Russkiy"},  // no Cyrillic on a Western sheet
+                  {"RUSSKIY", "RUSSKIY", "\xD0\xF3\xF1\xF1\xEA\xE8\xE9"},  // Windows-1251
+                  {"RUSSKIY", "FRANCAIS", "Francais"}};
+    for (const auto& t : titles) {
+        SelectLanguage(t.player);
+        EXPECT_EQ(EditorLanguageTitle(t.section), t.shown) << t.player << " " << t.section;
+    }
+    SelectLanguage("ENGLISH");
     // a language of its own: German
     game.Click(MenuEditorTexts, "procLanguage");
     game.Click(MenuEditorTexts, "procEditName");

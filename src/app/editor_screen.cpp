@@ -22,6 +22,7 @@
 #include "persist/replay_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/profile.h"
 #include "platform/window.h"
 #include "scene/camera.h"
 #include "scene/hud.h"
@@ -109,6 +110,7 @@ constexpr Color kInfo = 0xFFC4D2F0u;
 constexpr Color kFair = 0xFF60E070u;
 constexpr Color kTight = 0xFFFFD040u;
 constexpr Color kBad = 0xFFFF7070u;
+constexpr Color kInherited = 0xFF8090B0u;  // a text given by another language
 
 // ---- helpers -----------------------------------------------------------------
 
@@ -1055,6 +1057,27 @@ std::string TextsLanguage() {
     return all[static_cast<size_t>(g_textsLanguage)];
 }
 
+// A language by its own name ("Italiano", "Polski") when the player's font has its
+// letters, else by its section's name ("Russkiy" on a Western sheet).
+FixedText<256> LanguageTitle(const std::string& section) {
+    const std::string path = SettingsFilePath(kLanguageFile);
+    std::string self, page, out;
+    uint32_t missing = 0;
+    FixedText<256> title;
+    if (plat::ProfileGetString(section.c_str(), kLanguageTitleKey, self, path.c_str()) && !self.empty()) {
+        plat::ProfileGetString(section.c_str(), "CodePage", page, path.c_str());
+        if (cp::FromUtf8(cp::ToUtf8(cp::FromName(page.c_str()), self), Sprites.codePage, out, missing)) {
+            title.assign(out.c_str());
+            return title;
+        }
+    }
+    std::string shown = section;
+    for (size_t i = 1; i < shown.size(); ++i)
+        if (shown[i] >= 'A' && shown[i] <= 'Z') shown[i] = static_cast<char>(shown[i] - 'A' + 'a');
+    title.assign(shown.c_str());
+    return title;
+}
+
 std::string FieldText(int field) {
     if (!g_session) return std::string();
     formats::CampaignIni ini = g_session->Campaign().ini;
@@ -1139,22 +1162,21 @@ void DrawTextsScreen() {
     m.Draw();
     const std::vector<std::string> langs = TextLanguages();
     const std::string language = TextsLanguage();
-    // the language by its section's name, in letters every font has ("Deutsch", "Russkiy")
-    FixedText<256> title;
-    std::string shown = language;
-    for (size_t i = 1; i < shown.size(); ++i)
-        if (shown[i] >= 'A' && shown[i] <= 'Z') shown[i] = static_cast<char>(shown[i] - 'A' + 'a');
-    title.assign(shown.c_str());
-    DrawText(m, "txtLanguageName", kWhite, TEXT_CENTRE | TEXT_AS_GIVEN, title.c_str(), 0.3f);
+    DrawText(m, "txtLanguageName", kWhite, TEXT_CENTRE | TEXT_AS_GIVEN, LanguageTitle(language).c_str(), 0.3f);
     const char* const anchors[3] = {"txtName", "txtDescription", "txtAuthor"};
     for (int f = 0; f < 3; ++f) {
         if (g_typing == f) {
             std::string shown = g_typed;
             if ((plat::Milliseconds() / 400) % 2 == 0) shown += '_';
             DrawText(m, anchors[f], 0xFFFFE060u, TEXT_AS_TYPED, shown.c_str(), 0.5f);
-        } else {
-            const std::string t = FieldText(f);
-            DrawText(m, anchors[f], kWhite, TEXT_AS_GIVEN, ShownText(t).c_str(), 0.5f);
+        } else if (!FieldText(f).empty() || f == 2) {
+            DrawText(m, anchors[f], kWhite, TEXT_AS_GIVEN, ShownText(FieldText(f)).c_str(), 0.5f);
+        } else if (g_session) {
+            // none of its own: what players of this language see instead, dimmed
+            const formats::CampaignIni& ini = g_session->Campaign().ini;
+            const std::string inherited =
+                f == 0 ? formats::CampaignName(ini, language) : formats::CampaignDescription(ini, language);
+            DrawText(m, anchors[f], kInherited, TEXT_AS_GIVEN, ShownText(inherited).c_str(), 0.5f);
         }
     }
 }
@@ -1546,6 +1568,8 @@ void EditorCursor(int& column, int& row) {
     column = g_column;
     row = g_row;
 }
+std::string EditorLanguageTitle(const std::string& section) { return LanguageTitle(section).c_str(); }
+
 bool EditorPreviewShown() { return g_preview; }
 
 EditorTool EditorToolNow() { return g_tool; }

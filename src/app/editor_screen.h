@@ -61,6 +61,8 @@ bool EditorCreatureTries(uint32_t& tried, uint32_t& clean, uint32_t& finished);
 int TestPlays();
 // A line of the status (0: what is selected, 1: the last thing done).
 std::string EditorStatusLine(int i);
+// How the texts screen names a language of language.ini (its section's name).
+std::string EditorLanguageTitle(const std::string& section);
 // Every text key the editor's screens draw besides their menus' own.
 std::vector<const char*> EditorScreenTexts();
 // The chooser's rows: how many, and what the row at k offers.
