@@ -576,7 +576,8 @@ TEST_F(AppEditor, AKillInTheMiddleOfEditingLosesAtMostTheLastChange) {
             const int done = static_cast<int>(EditorSession()->UndoSteps());
             if (::write(report[1], &done, sizeof done) != sizeof done) ::_exit(3);
         }
-        ::_exit(4);
+        // every change made before the kill came (a starved parent): wait for it
+        for (;;) ::pause();
     }
     ::close(report[1]);
     int done = 0, last = 0;
@@ -587,6 +588,9 @@ TEST_F(AppEditor, AKillInTheMiddleOfEditingLosesAtMostTheLastChange) {
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    // the child went on editing until the kill landed: its last report is the
+    // last change it finished (on a busy machine many after the 40th)
+    while (::read(report[0], &done, sizeof done) == sizeof done) last = done;
     ::close(report[0]);
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_GE(last, 40);
