@@ -484,6 +484,21 @@ TEST_F(AppEditor, ATextTheTypingCannotGiveStaysWhenNothingIsTyped) {
     game.Key(Vk::Return);
     EXPECT_EQ(EditorSession()->Campaign().ini.languages[0].name, "\xD0\x9B\xD0\xB5\xD1\x81");
     EXPECT_FALSE(EditorSession()->Dirty());
+    EXPECT_EQ(plat::TypingCodePage(), 1252);
+    // a Russian player types in Russian: the window's characters are of the
+    // font's page (1251) while a line takes typing, Windows-1252 again after
+    SelectLanguage("RUSSKIY");
+    game.Click(MenuEditorTexts, "procEditDescription");
+    EXPECT_EQ(plat::TypingCodePage(), 1251);
+    game.Type("\xCB\xE5\xF1 2");  // "Лес 2" in Windows-1251
+    game.Key(Vk::Return);
+    EXPECT_EQ(EditorSession()->Campaign().ini.languages[0].description, "\xD0\x9B\xD0\xB5\xD1\x81 2");
+    EXPECT_EQ(plat::TypingCodePage(), 1252);
+    game.Click(MenuEditorTexts, "procEditAuthor");
+    EXPECT_EQ(plat::TypingCodePage(), 1251);
+    game.Key(Vk::Escape);
+    EXPECT_EQ(plat::TypingCodePage(), 1252) << "given back when typing is called off too";
+    SelectLanguage("ENGLISH");
 }
 
 TEST_F(AppEditor, ACopyOfAShippedCampaignIsANewOneAndTheShippedFileStaysAsItWas) {

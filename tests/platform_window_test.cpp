@@ -205,6 +205,32 @@ TEST(SdlTranslation, MalformedUtf8IsDroppedNotGuessed) {
     EXPECT_EQ(plat::sdl::Utf8ToWindows1252("abcdef", out, 3), 3);
 }
 
+// Typed text in the page the window is asked to type in: the letters it has,
+// '?' for the rest, nothing for control characters.
+TEST(SdlTranslation, TypedTextIsInTheTypingCodePage) {
+    const struct {
+        int page;
+        const char *utf8, *bytes;
+    } cases[] = {
+        {1252, "Caf\xC3\xA9 \xD0\x9B", "Caf\xE9 ?"},
+        {1251, "\xD0\x9B\xD0\xB5\xD1\x81 \xC3\xA9", "\xCB\xE5\xF1 ?"},
+        {1250, "\xC5\x81\xC4\x85ka\xC2\x85", "\xA3\xB9ka"},  // a C1 control dropped
+    };
+    for (const auto& c : cases) {
+        unsigned char out[32];
+        const int n = plat::sdl::Utf8ToCodePage(c.utf8, c.page, out, 32);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), c.bytes) << c.page;
+    }
+    plat::SetTypingCodePage(1251);
+    plat::sdl::TranslateContext ctx = {};
+    ctx.typingCodePage = plat::TypingCodePage();
+    const auto typed = Translate(TextEvent("\xD0\x9B"), ctx);
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].p1, 0xCBu);
+    plat::SetTypingCodePage(437);
+    EXPECT_EQ(plat::TypingCodePage(), 1252) << "a page the game has no letters of";
+}
+
 SDL_Event Motion(int x, int y) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;

@@ -95,6 +95,7 @@ constexpr int kLevelRows = 10;
 // the campaign's texts: the language edited, the line typed into
 int g_textsLanguage = 0;
 int g_typing = -1;  // 0 name, 1 description, 2 author; -1 none
+int g_typingPage = 1252;  // the code page of g_typed
 std::string g_typed;  // Windows-1252, as the window gives letters
 std::string g_typedStart;  // the line as it was shown when typing began
 
@@ -1086,17 +1087,23 @@ std::string FieldText(int field) {
     return field == 0 ? t.name : t.description;
 }
 
+// Typing ends: the window's characters are Windows-1252 again.
+void EndTyping() {
+    g_typing = -1;
+    MenuEditorTexts.keysOff = false;
+    plat::SetTypingCodePage(1252);
+}
+
 void StoreTyped() {
     if (!g_session || g_typing < 0) return;
     if (g_typed == g_typedStart) {
         // nothing typed: the text stays as it is (letters the typing cannot
         // give, a Russian name written into campaign.ini, are kept)
-        g_typing = -1;
-        MenuEditorTexts.keysOff = false;
+        EndTyping();
         return;
     }
     formats::CampaignIni ini = g_session->Campaign().ini;
-    const std::string utf8 = cp::ToUtf8(1252, g_typed);
+    const std::string utf8 = cp::ToUtf8(g_typingPage, g_typed);
     if (g_typing == 2) {
         ini.author = utf8.substr(0, formats::kMaxCampaignShortBytes);
     } else {
@@ -1107,17 +1114,19 @@ void StoreTyped() {
         if (g_typing == 0 && &t == &ini.common && t.name.empty()) t.name = g_session->Campaign().ini.common.name;
     }
     g_session->SetIni(ini);
-    g_typing = -1;
-    MenuEditorTexts.keysOff = false;
+    EndTyping();
 }
 
 void StartTyping(int field) {
     if (g_typing >= 0) StoreTyped();
     g_typing = field;
-    // the text as typed letters: Windows-1252
+    // typed in the letters of the player's font (campaign texts are Unicode,
+    // unlike the names saved games and high scores keep in Windows-1252)
+    g_typingPage = Sprites.codePage;
+    plat::SetTypingCodePage(g_typingPage);
     std::string typed;
     uint32_t missing = 0;
-    cp::FromUtf8(FieldText(field), 1252, typed, missing);
+    cp::FromUtf8(FieldText(field), g_typingPage, typed, missing);
     g_typed = typed;
     g_typedStart = typed;
     MenuEditorTexts.keysOff = true;
@@ -1150,8 +1159,7 @@ bool TextsTyping(uint32_t message, uint32_t p1) {
     } else if (p1 == static_cast<uint32_t>(Vk::Return)) {
         StoreTyped();
     } else if (p1 == static_cast<uint32_t>(Vk::Escape)) {
-        g_typing = -1;  // as it was
-        MenuEditorTexts.keysOff = false;
+        EndTyping();  // as it was
     }
     return true;
 }
@@ -1168,7 +1176,7 @@ void DrawTextsScreen() {
         if (g_typing == f) {
             std::string shown = g_typed;
             if ((plat::Milliseconds() / 400) % 2 == 0) shown += '_';
-            DrawText(m, anchors[f], 0xFFFFE060u, TEXT_AS_TYPED, shown.c_str(), 0.5f);
+            DrawText(m, anchors[f], 0xFFFFE060u, TEXT_AS_GIVEN, shown.c_str(), 0.5f);
         } else if (!FieldText(f).empty() || f == 2) {
             DrawText(m, anchors[f], kWhite, TEXT_AS_GIVEN, ShownText(FieldText(f)).c_str(), 0.5f);
         } else if (g_session) {
@@ -1447,6 +1455,8 @@ bool EditorMessage(const MenuMessage& packet, uint32_t message, uint32_t p1, int
 }
 
 void EditorUpdate() {
+    // typing belongs to the texts screen alone
+    if (g_typing >= 0 && CurrentScreen != SCREEN_EDITOR_TEXTS) EndTyping();
     if (g_testPlaying && CurrentScreen == SCREEN_GAME_END) EndTestPlay();
     if (g_testPlaying && CurrentScreen == SCREEN_MAIN_MENU) EndTestPlay();
     FollowTestPlayPause();

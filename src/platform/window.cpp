@@ -278,6 +278,15 @@ void DestroyGameWindow() {
     if (s.joyCaptured) JoystickRelease();
 }
 
+namespace {
+int g_typingCodePage = 1252;
+}  // namespace
+
+void SetTypingCodePage(int codePage) {
+    g_typingCodePage = codePage == 1250 || codePage == 1251 ? codePage : 1252;
+}
+int TypingCodePage() { return g_typingCodePage; }
+
 const char* LastWindowError() { return S().error.c_str(); }
 bool WindowFailedForNoDisplay() { return S().noDisplay; }
 

@@ -23,9 +23,10 @@
 //  - Keypad: with Num Lock on Numpad0..9 and Decimal (and the digit or '.'
 //    as character), with Num Lock off the navigation keys (Insert, End, Down,
 //    Next, Left, Clear for 5, Right, Home, Up, Prior, Delete), no character.
-//  - Char carries one Windows-1252 byte in p1; it follows its KeyDown. Typed
-//    text is converted from UTF-8 ('?' for what the code page lacks); Back,
-//    Tab, Return and Escape give the characters 8, 9, 13 and 27.
+//  - Char carries one byte in p1, of Windows-1252 unless SetTypingCodePage
+//    chose another; it follows its KeyDown. Typed text is converted from
+//    UTF-8 ('?' for what the code page lacks); Back, Tab, Return and Escape
+//    give the characters 8, 9, 13 and 27.
 //  - Alt+Enter gives Command 40003 instead of the key and its character.
 //  - Mouse messages: p1 = button flags held, p2 = MakePointParam(x, y) in
 //    canvas pixels (outside 0..799 x 0..599 over the letterbox bars).
@@ -247,6 +248,13 @@ void ClearMessages();  // also forgets a posted quit
 using WindowProcedure = int (*)(const Message& m);
 void SetWindowProcedure(WindowProcedure procedure);
 int SendMessage(const Message& m);
+
+// The code page of the bytes Char messages carry: Windows-1252 (what saved
+// games and high scores hold) unless a screen that keeps its texts in
+// Unicode asks for the page its font draws (1250, 1251) while it takes
+// typing, and gives it back after. An unknown page counts as 1252.
+void SetTypingCodePage(int codePage);
+int TypingCodePage();
 
 // "Held now" for a virtual key (the asynchronous key state), Caps Lock toggle.
 bool IsKeyDown(int vk);

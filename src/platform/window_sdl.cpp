@@ -95,6 +95,10 @@ unsigned char CodePointToWindows1252(uint32_t cp) {
 }
 
 int Utf8ToWindows1252(const char* utf8, unsigned char* out, int max) {
+    return Utf8ToCodePage(utf8, cp::kWestern, out, max);
+}
+
+int Utf8ToCodePage(const char* utf8, int codePage, unsigned char* out, int max) {
     if (!utf8 || !out || max <= 0) return 0;
     const size_t size = std::strlen(utf8);
     int n = 0;
@@ -105,7 +109,7 @@ int Utf8ToWindows1252(const char* utf8, unsigned char* out, int max) {
             continue;
         }
         if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) continue;  // control characters
-        const unsigned char b = CodePointToWindows1252(cp);
+        const unsigned char b = cp::FromUnicode(codePage, cp);
         out[n++] = b ? b : static_cast<unsigned char>('?');
     }
     return n;
@@ -173,7 +177,7 @@ int TranslateEvent(const SDL_Event& e, const TranslateContext& ctx, Message* out
     case SDL_TEXTINPUT: {
         if (ctx.leftAltHeld || ctx.ctrlHeld) return 0;
         unsigned char bytes[SDL_TEXTINPUTEVENT_TEXT_SIZE];
-        int count = Utf8ToWindows1252(e.text.text, bytes, static_cast<int>(sizeof bytes));
+        int count = Utf8ToCodePage(e.text.text, ctx.typingCodePage, bytes, static_cast<int>(sizeof bytes));
         for (int i = 0; i < count; ++i) n = Put(out, max, n, w, Msg::Char, bytes[i], 1);
         return n;
     }
@@ -246,6 +250,7 @@ TranslateContext Context() {
     ctx.leftAltHeld = g_leftAlt;
     ctx.ctrlHeld = g_ctrl;
     ctx.mouseFlags = detail::MouseFlags();
+    ctx.typingCodePage = TypingCodePage();
     if (g_window) {
         SDL_GetWindowSize(g_window, &ctx.windowW, &ctx.windowH);
         SDL_GL_GetDrawableSize(g_window, &ctx.drawableW, &ctx.drawableH);

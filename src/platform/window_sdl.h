@@ -20,6 +20,7 @@ struct TranslateContext {
     int windowW = 800, windowH = 600;
     int drawableW = 800, drawableH = 600;
     int canvasW = 800, canvasH = 600;
+    int typingCodePage = 1252;  // the page of the Char messages' bytes
 };
 
 // The virtual-key code of a key (0 when the game has none for it). Letters
@@ -33,6 +34,8 @@ unsigned char CodePointToWindows1252(uint32_t codePoint);
 // lacks become '?', control characters and malformed bytes are dropped.
 // Returns the number of bytes written.
 int Utf8ToWindows1252(const char* utf8, unsigned char* out, int max);
+// The same in another of the game's code pages (1250, 1251, 1252).
+int Utf8ToCodePage(const char* utf8, int codePage, unsigned char* out, int max);
 
 // Window pixel (SDL window units scaled to the drawable) to canvas pixel.
 void WindowPointToCanvas(const TranslateContext& ctx, int x, int y, int& cx, int& cy);
