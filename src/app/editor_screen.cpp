@@ -633,16 +633,7 @@ void StartTestPlay() {
     Levels[number] = *L;
     LevelCount = number;
     GameType = kCampaignGameType;
-    for (auto& e : Enemies) e = Actor{};
-    for (int t = 0; t < 5; ++t) EnemySpeed[t] = EnemyBaseSpeed[t];
-    for (float& d : DeathPosition) d = 0;
-    EndScreenStart = 0;
-    Player.lives = 3;
-    Score = 0;
-    CameraLift = 0;
-    EndFade = 1;
-    EndFadeClock = -100;
-    GameCompleted = 0;
+    ResetGameState();
     g_testPlaying = true;
     ++g_testPlays;
     StartLevel(number);

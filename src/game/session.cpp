@@ -50,6 +50,24 @@ void BeginEndScreen() {
 }
 }  // namespace
 
+void ResetGameState() {
+    // Nothing of an earlier game may reach this one: the enemy slots keep
+    // their decision time for the next enemy that takes them, and the
+    // decisions of a frame use the speeds of the frame before.
+    for (auto& e : Enemies) e = Actor{};
+    for (int t = 0; t < 5; ++t) EnemySpeed[t] = EnemyBaseSpeed[t];
+    // Where the last life was lost and when the end screen came are the
+    // earlier game's; a game that has had neither holds them at zero.
+    for (float& d : DeathPosition) d = 0;
+    EndScreenStart = 0;
+    Player.lives = 3;
+    Score = 0;
+    CameraLift = 0;
+    EndFade = 1;
+    EndFadeClock = -100;
+    GameCompleted = 0;
+}
+
 int NewGame() {
     // The records start empty, so a level number the file leaves out (a file
     // with gaps) is an empty board, not whatever an earlier load of another
@@ -72,21 +90,7 @@ int NewGame() {
         LogMessage(msg.c_str());
         return 0;
     }
-    // Nothing of an earlier game may reach this one: the enemy slots keep
-    // their decision time for the next enemy that takes them, and the
-    // decisions of a frame use the speeds of the frame before.
-    for (auto& e : Enemies) e = Actor{};
-    for (int t = 0; t < 5; ++t) EnemySpeed[t] = EnemyBaseSpeed[t];
-    // Where the last life was lost and when the end screen came are the
-    // earlier game's; a game that has had neither holds them at zero.
-    for (float& d : DeathPosition) d = 0;
-    EndScreenStart = 0;
-    Player.lives = 3;
-    Score = 0;
-    CameraLift = 0;
-    EndFade = 1;
-    EndFadeClock = -100;
-    GameCompleted = 0;
+    ResetGameState();
     StartLevel(1);
     SwitchScreen(SCREEN_PLAYING);
     return 1;

@@ -54,6 +54,9 @@ extern void (*LevelBonusHook)(uint32_t lives, uint32_t seconds);
 // header) nothing changes (the level records and LevelCount are kept as they
 // were, the screen stays) and it returns 0.
 int NewGame();
+// What a new game starts from: no enemy, speed, death or end screen of an
+// earlier one, three lives, no score (NewGame and the editor's test play).
+void ResetGameState();
 void StartLevel(uint32_t level);
 void PlacePlayer();
 void KillPlayer();
