@@ -106,11 +106,13 @@ protected:
         Keys(Vk::Down, 4);
         game.Key(Vk::Return);
         ASSERT_EQ(EditorSession()->Level(0)->bridgeCount, 1u) << EditorStatusLine(1);
+        EXPECT_EQ(EditorStatusLine(1), "Bridge made.");
         game.Key('6');
         Keys(Vk::Up, 11);
         Keys(Vk::Left, 10);
         game.Key(Vk::Return);
         EXPECT_EQ(EditorSession()->Level(0)->bridges[0].hasButton, 1);
+        EXPECT_EQ(EditorStatusLine(1), "") << "said of the bridge, not of its button";
         // a time bonus at (8, 1), a blob at (10, 12) after 40 s
         game.Key('7');
         Keys(Vk::Right, 3);

@@ -398,6 +398,11 @@ void ClampSelection() {
 
 void UseTool(int c, int r, bool dragging) {
     if (!g_session || !OnBoard(c, r)) return;
+    // what was said of the last action is not said of this one
+    if (!dragging) {
+        g_said.clear();
+        g_saidText.clear();
+    }
     EditSession& s = *g_session;
     const LevelData& L = *Shown();
     switch (g_tool) {
