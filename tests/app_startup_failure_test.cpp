@@ -185,10 +185,29 @@ TEST_F(StartupFailureTest, InterruptEndsTheGameWhileItsBoxIsOpen) {
     ExpectTheBoxGone();
 }
 
+// A close asked for at any moment of a failing start ends the game: also
+// one that comes before the box is up (while the game is still trying its
+// drivers), which the box would otherwise wait out for a click.
+TEST_F(StartupFailureTest, ASignalAtAnyMomentOfAFailingStartEndsTheGame) {
+    for (int delay : {0, 30, 80, 150, 250, 400, 700}) {
+        Start({"MESA_GL_VERSION_OVERRIDE=3.0", "MESA_GLSL_VERSION_OVERRIDE=130"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        const int status = EndWith(SIGTERM, 8000);
+        ASSERT_NE(status, -1) << "SIGTERM " << delay << " ms after the start did not end the game";
+        // ended by the signal itself (before the game caught it) or as a failed start
+        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 1)) << delay << ": " << status;
+        ExpectTheBoxGone();
+    }
+}
+
 // A driver that offers no OpenGL 3.3 (Mesa held to 3.0): the software
 // renderer is tried, fails as well, and one box says what the game needs.
 TEST_F(StartupFailureTest, NoOpenGl33AnywhereIsOneBoxNamingTheDriver) {
     Start({"MESA_GL_VERSION_OVERRIDE=3.0", "MESA_GLSL_VERSION_OVERRIDE=130"});
+    // the game's own window shows while it tries the drivers: the box is the
+    // window that is up once the failure is told (it goes to stderr first)
+    for (int i = 0; i < 200 && dir_.Read("stderr.txt").find("cannot start") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Geometry box;
     ASSERT_TRUE(WaitForBox(&box)) << dir_.Read("stderr.txt");
     EXPECT_LE(box.x + box.w, kScreenW);

@@ -117,6 +117,17 @@ void ShowBox(Uint32 kind, const char* caption, const std::string& text) {
     during.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &during, &oldInt);
     ::sigaction(SIGTERM, &during, &oldTerm);
+    if (CloseSignal() != 0) {
+        // the game was asked to end before the box came (a signal while it
+        // was starting): its text is on stderr and in the log already, and a
+        // box now would wait for a click that nobody is going to give
+        ::sigaction(SIGINT, &oldInt, nullptr);
+        ::sigaction(SIGTERM, &oldTerm, nullptr);
+        ::close(g_wake[0]);
+        ::close(g_wake[1]);
+        g_wake[0] = g_wake[1] = -1;
+        return;
+    }
     std::thread watcher(WatchForSignals);
 
     SDL_ShowSimpleMessageBox(kind, caption, text.c_str(), static_cast<SDL_Window*>(GameWindow()));
