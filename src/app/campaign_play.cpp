@@ -81,10 +81,13 @@ bool StartCampaignGame(const Campaign& campaign) {
 void FollowCampaign() {
     if (!CampaignEntered() || Watching() || InGameScreen(CurrentScreen)) return;
     LeaveCampaign();
-    // the board behind the menus is the game's own again (as at the start)
+    RestoreMenuBoard();
+    g_hintFrom = -100;
+}
+
+void RestoreMenuBoard() {
     LoadMissionFile(1);
     ReleaseLevelGeometry();
-    g_hintFrom = -100;
 }
 
 void ReloadForCampaignFiles(const plat::CampaignSource& source) {

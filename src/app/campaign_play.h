@@ -31,6 +31,9 @@ bool StartCampaignGame(const Campaign& campaign);
 // and load screen, the end screen) or a replay of it plays; on any other
 // screen the game's own files come back. Called every frame.
 void FollowCampaign();
+// The board behind the menus is the game's own again, as at the start
+// (after a campaign's game, the editor's preview or test play).
+void RestoreMenuBoard();
 
 // What the campaign's files stand in for, loaded again (the files now in
 // use): the pictures and models, the sound effects, the music. The

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "formats/ascii.h"
 #include "game/campaign.h"
 #include "game/level_data.h"
 #include "game/level_check.h"
@@ -80,9 +81,7 @@ int CheckMissionCli(const char* file) {
 bool IsCampaignPath(const char* path) {
     if (!path || !*path) return false;
     const size_t n = std::strlen(path);
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    const bool zip = n > 4 && path[n - 4] == '.' && lower(path[n - 3]) == 'z' && lower(path[n - 2]) == 'i' &&
-                     lower(path[n - 1]) == 'p';
+    const bool zip = n > 4 && path[n - 4] == '.' && formats::SameNoCase(path + n - 3, 3, "zip", 3);
     return zip || plat::IsFolder(path);
 }
 

@@ -26,7 +26,6 @@
 #include "platform/window.h"
 #include "scene/camera.h"
 #include "scene/hud.h"
-#include "scene/level_geometry.h"
 #include "ui/language_choice.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
@@ -583,11 +582,9 @@ void Leave() {
     g_folder.clear();
     editor::RemoveRecovery();
     RefreshCampaigns();
-    // the board behind the menus is the game's own again (as at the start),
     // not the last level the preview or a test play built
     g_previewRevision = ~uint64_t{0};
-    LoadMissionFile(1);
-    ReleaseLevelGeometry();
+    RestoreMenuBoard();
     SwitchScreen(SCREEN_MAIN_MENU);
 }
 
@@ -1173,8 +1170,11 @@ void DrawTextsScreen() {
             std::string shown = g_typed;
             if ((plat::Milliseconds() / 400) % 2 == 0) shown += '_';
             DrawText(m, anchors[f], 0xFFFFE060u, TEXT_AS_GIVEN, shown.c_str(), 0.5f);
-        } else if (!FieldText(f).empty() || f == 2) {
-            DrawText(m, anchors[f], kWhite, TEXT_AS_GIVEN, ShownText(FieldText(f)).c_str(), 0.5f);
+            continue;
+        }
+        const std::string own = FieldText(f);
+        if (!own.empty() || f == 2) {
+            DrawText(m, anchors[f], kWhite, TEXT_AS_GIVEN, ShownText(own).c_str(), 0.5f);
         } else if (g_session) {
             // none of its own: what players of this language see instead, dimmed
             const formats::CampaignIni& ini = g_session->Campaign().ini;

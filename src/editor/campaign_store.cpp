@@ -6,6 +6,7 @@
 
 #include "core/fixed_text.h"
 #include "core/log.h"
+#include "formats/ascii.h"
 #include "game/campaign.h"
 #include "game/level_data.h"
 #include "platform/campaign_files.h"
@@ -146,7 +147,7 @@ bool CopyInstalledCampaign(const std::string& nativePath, const std::string& fol
 std::string FreeCampaignId(const std::string& base, const std::vector<std::string>& takenIds) {
     std::string stem;
     for (char c : base) {
-        const char l = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        const char l = formats::LowerAscii(c);
         if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9')) stem += l;
         else if (!stem.empty() && stem.back() != '-') stem += '-';
         if (stem.size() >= 30) break;

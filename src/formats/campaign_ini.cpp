@@ -1,21 +1,13 @@
 // campaign.ini on bytes.
 #include "formats/campaign_ini.h"
 
+#include "formats/ascii.h"
 #include "formats/code_pages.h"
 #include "formats/ini.h"
 
 namespace formats {
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
 
 bool ValidUtf8(const std::string& s) {
     uint32_t u = 0;
@@ -132,7 +124,7 @@ bool ParseCampaignIni(const uint8_t* data, size_t size, CampaignIni& out, Campai
         fault = CampaignIniFault::NoId;
         return false;
     }
-    for (char& c : id) c = Lower(c);
+    id = LowerAscii(id);
     if (!ValidCampaignId(id)) {
         fault = CampaignIniFault::BadId;
         detail = Fitted(CampaignUtf8(id), kMaxCampaignIdBytes + 20);

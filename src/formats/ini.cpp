@@ -1,6 +1,8 @@
 // INI text in the Windows private-profile layout.
 #include "formats/ini.h"
 
+#include "formats/ascii.h"
+
 #include <cstring>
 
 namespace formats {
@@ -22,8 +24,6 @@ struct Line {
 
 // Blanks of the file's text: space, tab and vertical tab.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v'; }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 void TrimRange(const std::string& s, size_t& from, size_t& to) {
     while (from < to && IsBlank(s[from])) ++from;
@@ -158,12 +158,7 @@ uint64_t HashOf(const char* section, size_t sectionLen, const char* key, size_t 
     return nh.h;
 }
 
-bool SameName(const char* a, size_t an, const char* b, size_t bn) {
-    if (an != bn) return false;
-    for (size_t i = 0; i < an; ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
+bool SameName(const char* a, size_t an, const char* b, size_t bn) { return SameNoCase(a, an, b, bn); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "core/fixed_text.h"
 #include "core/log.h"
 #include "core/utility.h"
+#include "formats/ascii.h"
 #include "game/level_data.h"
 #include "platform/files.h"
 
@@ -37,13 +38,7 @@ private:
 
 bool Lowered(const std::string& a, const char* prefix) {
     const size_t n = std::strlen(prefix);
-    if (a.size() < n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != prefix[i]) return false;
-    }
-    return true;
+    return a.size() >= n && formats::SameNoCase(a.data(), n, prefix, n);
 }
 
 bool EndsWithNoCase(const std::string& a, const char* end) {

@@ -13,20 +13,15 @@
 #include <cstring>
 #include <mutex>
 
+#include "formats/ascii.h"
 #include "platform/files.h"
 
 namespace plat {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-std::string LowerText(std::string s) {
-    for (char& c : s) c = Lower(c);
-    return s;
-}
-
-bool SameNoCase(const std::string& a, const std::string& b) { return LowerText(a) == LowerText(b); }
+using formats::SameNoCase;
+std::string LowerText(const std::string& s) { return formats::LowerAscii(s); }
 
 std::string RealPath(const std::string& path) {
     std::string out;

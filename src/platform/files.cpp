@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/ascii.h"
 #include "platform/campaign_files.h"
 #include "platform/profile.h"
 
@@ -45,7 +46,7 @@ std::atomic<uint64_t> g_replaceCount{0};
 std::string g_dataFolder;
 std::string g_userFolder;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+using formats::LowerAscii;
 
 bool EqualNoCase(const char* a, const char* b) {
     while (*a && *b) {
