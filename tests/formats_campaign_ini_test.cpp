@@ -110,6 +110,17 @@ TEST(CampaignIni, TextsAreUtf8CutAtALetterAndFreeOfControlCharacters) {
     EXPECT_EQ(name.size(), formats::kMaxCampaignNameBytes);
     EXPECT_EQ(name.substr(0, 4), "\xC3\xA9\xC3\xA9");
     EXPECT_EQ(ini.author, "a b");
+    // two section names that are one as kept (cut to 40 bytes of UTF-8): the
+    // first counts, and the campaign written again reads back the same
+    const std::string e20(20, '\xE9');
+    ASSERT_TRUE(Parse("[Campaign]\nId=a\nName=A\n[" + e20 + "X]\nName=One\n[" + e20 + "Y]\nName=Two\n", ini, fault,
+                      detail));
+    ASSERT_EQ(ini.languages.size(), 1u);
+    EXPECT_EQ(ini.languages[0].name, "One");
+    CampaignIni again;
+    const std::string text = formats::CampaignIniText(ini);
+    ASSERT_TRUE(Parse(text, again, fault, detail));
+    EXPECT_EQ(formats::CampaignIniText(again), text);
     // overlong forms and surrogates are no UTF-8: the bytes are read as Windows-1252
     EXPECT_EQ(formats::CampaignUtf8("\xC0\xAF"), "\xC3\x80\xC2\xAF");
     EXPECT_EQ(formats::CampaignUtf8("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC");

@@ -136,11 +136,15 @@ bool ParseCampaignIni(const uint8_t* data, size_t size, CampaignIni& out, Campai
     out.common = TextsOf(index, "Campaign");
     for (const std::string& s : sections) {
         if (SameNoCase(s, "Campaign") || out.languages.size() >= kMaxCampaignLanguages) continue;
-        bool seen = false;  // only the first of two equal sections counts, as for every INI file
-        for (const CampaignTexts& t : out.languages) seen = seen || SameNoCase(t.language, s);
-        if (seen || s.empty() || s.size() > 40) continue;
+        if (s.empty() || s.size() > 40) continue;
+        // only the first of two equal sections counts, as for every INI file;
+        // equal as kept (two names in Windows-1252 may become one in UTF-8)
+        const std::string language = Fitted(CampaignUtf8(s), 40);
+        bool seen = false;
+        for (const CampaignTexts& t : out.languages) seen = seen || SameNoCase(t.language, language);
+        if (seen) continue;
         CampaignTexts t = TextsOf(index, s);
-        t.language = Fitted(CampaignUtf8(s), 40);
+        t.language = language;
         if (t.name.empty() && t.description.empty() && t.hint.empty()) continue;
         out.languages.push_back(std::move(t));
     }
