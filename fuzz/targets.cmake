@@ -24,7 +24,8 @@ set(QV_FUZZ_TARGETS
   replay_file qv_all
   soundfont qv_formats
   campaign qv_platform
-  editor_edits qv_editor)
+  editor_edits qv_editor
+  editor_recovery qv_editor)
 
 # The pairs taken apart once: QV_FUZZ_NAMES, and QV_FUZZ_LIB_<name> for each.
 set(QV_FUZZ_NAMES)
